@@ -7,10 +7,11 @@
                        "registros", keys of the real widths, accented names)
       DIR/niveles.csv  a level and a course number for every course (CLAVE;NIVEL;CURSO)
 
-  generate.py soluc --dir EXCHANGE --rows N --seed S
+  generate.py soluc --dir EXCHANGE --document SENECA.XML --rows N --seed S
       EXCHANGE/SOLUC.DBF  N timetable entries made of the codes an exportar run wrote
                           into the exchange tables (PROFT, ASIGT, AULAT, DIASHORAST,
-                          ASIGNOMT), as the timetable program leaves its solution
+                          ASIGNOMT), as the timetable program leaves its solution; a duty
+                          whose activity needs a unit in the document gets a group
 
 One school has 80 teachers, 25 courses, 50 units, 200 MATERIAS records, 60 rooms and
 8 time slots; K schools have K times as much, but the same 90 activities and 8 time slots,
@@ -20,6 +21,7 @@ Standard library only.
 import argparse
 import os
 import random
+import re
 import struct
 import sys
 
@@ -316,8 +318,23 @@ def find_table(directory, name):
     sys.exit(f"generate.py: no {name} in {directory}; run exportar into it first")
 
 
-def soluc(directory, rows, seed):
+def activities_needing_a_unit(document):
+    """The X_ACTIVIDAD of every activity of the document whose L_REQUNIDAD is "S"."""
+    with open(document, encoding="iso-8859-1") as f:
+        text = f.read()
+    block = re.search(r'<grupo_datos seq="ACTIVIDADES".*?\n    </grupo_datos>', text, re.S)
+    needing = set()
+    for record in re.findall(r'<grupo_datos seq="ACTIVIDAD_\d+">(.*?)</grupo_datos>',
+                             block.group(0) if block else "", re.S):
+        values = dict(re.findall(r'<dato nombre_dato="(\w+)">([^<]*)</dato>', record))
+        if values.get("L_REQUNIDAD") == "S":
+            needing.add(values.get("X_ACTIVIDAD", ""))
+    return needing
+
+
+def soluc(directory, document, rows, seed):
     rng = random.Random(seed)
+    needs_unit = activities_needing_a_unit(document)
     teachers = [r["ABREV"] for r in read_dbf(find_table(directory, "PROFT.DBF"))]
     assignments = [(r["CASIG"], r["CGRUP"])
                    for r in read_dbf(find_table(directory, "ASIGT.DBF"))]
@@ -333,7 +350,9 @@ def soluc(directory, rows, seed):
         day, period = rng.randint(1, 5), rng.choice(periods)
         if n % 10 == 9 and tasks:  # a duty, not a class: no group, its activity code
             subject, task = rng.choice(tasks)
-            entries.append((teacher, str(day), str(period), subject, "", task, ""))
+            # A tutorial and the like are given to a group; a guard duty to nobody.
+            group = rng.choice(assignments)[1] if task in needs_unit else ""
+            entries.append((teacher, str(day), str(period), subject, group, task, ""))
             continue
         subject, group = rng.choice(assignments)
         if n % 50 == 49:
@@ -354,6 +373,7 @@ def main():
     doc.add_argument("--out", required=True)
     sol = commands.add_parser("soluc", help="SOLUC.DBF from the exchange tables")
     sol.add_argument("--dir", required=True)
+    sol.add_argument("--document", required=True, help="the Séneca export EXCHANGE came from")
     sol.add_argument("--rows", type=int, required=True)
     sol.add_argument("--seed", type=int, default=2024)
     args = parser.parse_args()
@@ -366,7 +386,7 @@ def main():
         with open(os.path.join(args.out, "niveles.csv"), "wb") as f:
             f.write(csv)
     else:
-        soluc(args.dir, args.rows, args.seed)
+        soluc(args.dir, args.document, args.rows, args.seed)
 
 
 if __name__ == "__main__":

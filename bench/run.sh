@@ -26,7 +26,7 @@ done
 generator=()
 if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
 cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTRAVALEN_GUI=OFF >/dev/null
-cmake --build "$build" -j2 --target travalen-cli >/dev/null
+cmake --build "$build" -j2 --target travalen-cli shipped_data >/dev/null
 cli=$build/bin/travalen-cli
 
 work=$(mktemp -d)
@@ -67,7 +67,7 @@ for k in "${scales[@]}"; do
   dir=$work/x$k
   python3 "$repo/bench/generate.py" document --scale "$k" --seed "$seed" --out "$dir"
   "$cli" exportar "$dir/seneca.xml" --dir "$dir/VTEMP" --niveles "$dir/niveles.csv" >/dev/null
-  python3 "$repo/bench/generate.py" soluc --dir "$dir/VTEMP" --rows $((solucPerSchool * k)) --seed "$seed"
+  python3 "$repo/bench/generate.py" soluc --dir "$dir/VTEMP" --document "$dir/seneca.xml" --rows $((solucPerSchool * k)) --seed "$seed"
 
   measure exp "rm -rf '$dir/VT-export'" \
     "$cli" exportar "$dir/seneca.xml" --dir "$dir/VT-export" --niveles "$dir/niveles.csv"

@@ -19,6 +19,16 @@ std::string StripTrailingBlanks(std::string text) {
   return text;
 }
 
+std::string_view StripTrailingBlanks(std::string_view text) {
+  const auto end = text.find_last_not_of(kBlank);
+  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+std::string_view StripBlanks(std::string_view text) {
+  text = StripTrailingBlanks(text);
+  return text.substr(std::min(text.find_first_not_of(kBlank), text.size()));
+}
+
 std::string StripLeadingBlanks(std::string text) {
   text.erase(0, std::min(text.find_first_not_of(kBlank), text.size()));
   return text;

@@ -10,6 +10,9 @@ namespace travalen {
 // no-break space are ordinary characters here.
 std::string StripBlanks(std::string text);
 std::string StripTrailingBlanks(std::string text);
+// The same without a copy, for the loops over a region's rows.
+std::string_view StripBlanks(std::string_view text);
+std::string_view StripTrailingBlanks(std::string_view text);
 std::string StripLeadingBlanks(std::string text);
 // The characters A to Z of the text, in order; accented capitals (codes above 127) drop.
 std::string CapitalsOnly(const std::string& text);

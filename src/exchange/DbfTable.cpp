@@ -564,14 +564,20 @@ struct DbfTable::Impl {
   }
 
   std::string TextOf(std::string_view record, int field) const {
+    std::string text;
+    TextOf(record, field, text);
+    return text;
+  }
+
+  void TextOf(std::string_view record, int field, std::string& out) const {
     const Column& column = columns[static_cast<std::size_t>(field)];
     const std::string_view raw = Raw(record, field);
     if (IsBinaryInteger(column)) {
-      return std::to_string(static_cast<std::int32_t>(ReadLe(raw, 0, kBinaryIntegerWidth)));
+      out = std::to_string(static_cast<std::int32_t>(ReadLe(raw, 0, kBinaryIntegerWidth)));
+      return;
     }
     // A number's leading blanks only align it in its field; they are not part of it.
-    if (IsNumeric(column)) return std::string(WithoutPadding(raw));
-    return std::string(WithoutTrailingPadding(raw));
+    out.assign(IsNumeric(column) ? WithoutPadding(raw) : WithoutTrailingPadding(raw));
   }
 
   std::int32_t IntegerOf(std::string_view record, int field, std::size_t rowNumber) const {
@@ -934,6 +940,12 @@ std::string DbfTable::TextAt(std::size_t row, int field) const {
   Impl& t = Checked(impl_);
   t.CheckRow(row, field);
   return t.TextOf(t.Record(row), field);
+}
+
+void DbfTable::TextInto(std::size_t row, int field, std::string& out) const {
+  Impl& t = Checked(impl_);
+  t.CheckRow(row, field);
+  t.TextOf(t.Record(row), field, out);
 }
 
 std::int32_t DbfTable::IntegerAt(std::size_t row, int field) const {

@@ -75,6 +75,8 @@ class DbfTable {
   // Row access by index, for the scans and the indexes the steps build.
   std::size_t RowCount() const;
   std::string TextAt(std::size_t row, int field) const;
+  // The same text into `out`, reusing its storage: for loops over a region's rows.
+  void TextInto(std::size_t row, int field, std::string& out) const;
   std::int32_t IntegerAt(std::size_t row, int field) const;
   double FloatAt(std::size_t row, int field) const;
   bool LogicalAt(std::size_t row, int field) const;

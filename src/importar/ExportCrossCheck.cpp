@@ -12,15 +12,6 @@ namespace travalen {
 
 namespace {
 
-// Two texts as one key; a text from XML never holds a NUL, and the tables' texts are
-// refused with one before they get here.
-std::string Pair(const std::string& first, const std::string& second) {
-  std::string key = first;
-  key += '\0';
-  key += second;
-  return key;
-}
-
 // The records of a block with the values a step would read, by name or position. The
 // time slots are all read, as their step reads them; the other blocks skip a record with
 // fewer than two values, as their steps do.
@@ -34,7 +25,7 @@ void ForEachRecord(BlockReader& reader, const char* seq, bool everyRecord, Visit
 }
 
 // A time as minutes, when it is a plain decimal number.
-std::optional<long> Minutes(const std::string& text) {
+std::optional<long> Minutes(std::string_view text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   long value = 0;
   for (const char c : text) {
@@ -45,16 +36,25 @@ std::optional<long> Minutes(const std::string& text) {
 }
 
 // The slot's time as exportar stored it: one "0" before a time shorter than four.
-bool SameTime(const std::string& written, const std::string& slot) {
+bool SameTime(std::string_view written, const std::string& slot) {
   const std::optional<long> a = Minutes(written);
   const std::optional<long> b = Minutes(slot);
   if (a && b) return *a == *b;
   return written == (slot.size() < 4 ? "0" + slot : slot);
 }
 
-std::string Quoted(const std::string& text8) { return "«" + Cp1252ToUtf8(text8) + "»"; }
+std::string Quoted(std::string_view text8) { return "«" + Cp1252ToUtf8(text8) + "»"; }
 
 }  // namespace
+
+// Two texts as one key; a text from XML never holds a NUL, and the tables' texts are
+// refused with one before they get here.
+const std::string& ExportKeys::Pair(std::string_view first, std::string_view second) const {
+  pair_.assign(first);
+  pair_ += '\0';
+  pair_ += second;
+  return pair_;
+}
 
 ExportKeys::ExportKeys(const SenecaDocument& doc) {
   BlockReader r(doc);
@@ -76,37 +76,37 @@ ExportKeys::ExportKeys(const SenecaDocument& doc) {
                 [&] { subjectsInCourses_.insert(Pair(r.ValueText(1), r.ValueText(0))); });
 }
 
-const ExportKeys::Slot* ExportKeys::FindSlot(const std::string& key) const {
+const ExportKeys::Slot* ExportKeys::FindSlot(std::string_view key) const {
   auto found = slots_.find(key);
   return found == slots_.end() ? nullptr : &found->second;
 }
 
-const ExportKeys::ActivityNeeds* ExportKeys::FindActivity(const std::string& key) const {
+const ExportKeys::ActivityNeeds* ExportKeys::FindActivity(std::string_view key) const {
   auto found = activities_.find(key);
   return found == activities_.end() ? nullptr : &found->second;
 }
 
-bool ExportKeys::HasUnitInCourse(const std::string& unit, const std::string& course) const {
-  return unitsInCourses_.count(Pair(unit, course)) > 0;
+bool ExportKeys::HasUnitInCourse(std::string_view unit, std::string_view course) const {
+  return unitsInCourses_.find(Pair(unit, course)) != unitsInCourses_.end();
 }
 
-bool ExportKeys::HasSubjectInCourse(const std::string& subject, const std::string& course) const {
-  return subjectsInCourses_.count(Pair(subject, course)) > 0;
+bool ExportKeys::HasSubjectInCourse(std::string_view subject, std::string_view course) const {
+  return subjectsInCourses_.find(Pair(subject, course)) != subjectsInCourses_.end();
 }
 
 std::vector<CrossCheckProblem> CheckActivity(const ExportKeys& keys, const WrittenActivity& a) {
   std::vector<CrossCheckProblem> problems;
   // The document's values are compared as the export's are read: without outer blanks.
-  const std::string slot = StripBlanks(a.slot);
-  const std::string room = StripBlanks(a.room);
-  const std::string unit = StripBlanks(a.unit);
-  const std::string course = StripBlanks(a.course);
-  const std::string subject = StripBlanks(a.subject);
-  const std::string activity = StripBlanks(a.activity);
+  const std::string_view slot = StripBlanks(a.slot);
+  const std::string_view room = StripBlanks(a.room);
+  const std::string_view unit = StripBlanks(a.unit);
+  const std::string_view course = StripBlanks(a.course);
+  const std::string_view subject = StripBlanks(a.subject);
+  const std::string_view activity = StripBlanks(a.activity);
 
   if (const ExportKeys::Slot* found = keys.FindSlot(slot)) {
-    const std::string start = StripBlanks(a.start);
-    const std::string end = StripBlanks(a.end);
+    const std::string_view start = StripBlanks(a.start);
+    const std::string_view end = StripBlanks(a.end);
     if (!SameTime(start, found->start) || !SameTime(end, found->end))
       problems.push_back({FindingCategory::TimesDifferFromSlot,
                           "N_HORINI " + Quoted(start) + " y N_HORFIN " + Quoted(end) +

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -31,26 +32,40 @@ class ExportKeys {
     bool subject = false;  // L_REQMATERIA "S"
   };
 
-  bool HasEmployee(const std::string& key) const { return employees_.count(key) > 0; }
+  bool HasEmployee(std::string_view key) const { return employees_.find(key) != employees_.end(); }
   // The first slot of that key in the document; null when there is none.
-  const Slot* FindSlot(const std::string& key) const;
-  bool HasRoom(const std::string& key) const { return rooms_.count(key) > 0; }
-  const ActivityNeeds* FindActivity(const std::string& key) const;
-  bool HasUnitInCourse(const std::string& unit, const std::string& course) const;
-  bool HasSubjectInCourse(const std::string& subject, const std::string& course) const;
+  const Slot* FindSlot(std::string_view key) const;
+  bool HasRoom(std::string_view key) const { return rooms_.find(key) != rooms_.end(); }
+  const ActivityNeeds* FindActivity(std::string_view key) const;
+  bool HasUnitInCourse(std::string_view unit, std::string_view course) const;
+  bool HasSubjectInCourse(std::string_view subject, std::string_view course) const;
 
  private:
-  std::unordered_set<std::string> employees_;
-  std::unordered_map<std::string, Slot> slots_;
-  std::unordered_set<std::string> rooms_;
-  std::unordered_map<std::string, ActivityNeeds> activities_;
-  std::unordered_set<std::string> unitsInCourses_;     // unit, NUL, course
-  std::unordered_set<std::string> subjectsInCourses_;  // subject, NUL, course
+  // Looked up by views of the texts being written, without a copy of each.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+  template <class Value>
+  using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+  const std::string& Pair(std::string_view first, std::string_view second) const;
+
+  TextSet employees_;
+  TextMap<Slot> slots_;
+  TextSet rooms_;
+  TextMap<ActivityNeeds> activities_;
+  TextSet unitsInCourses_;     // unit, NUL, course
+  TextSet subjectsInCourses_;  // subject, NUL, course
+  mutable std::string pair_;   // the last key Pair built
 };
 
 // The values of one activity block as written, 8-bit texts.
 struct WrittenActivity {
-  std::string slot, room, unit, course, subject, start, end, activity;
+  std::string_view slot, room, unit, course, subject, start, end, activity;
 };
 
 // One thing Séneca would reject in an activity block; `what` says it in Spanish (UTF-8).

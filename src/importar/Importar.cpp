@@ -1,18 +1,21 @@
 // The importar job: the exchange tables and SOLUC back into a Séneca import document.
 #include "importar/Importar.h"
 
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "exchange/Clipper.h"
 #include "exchange/DbfTable.h"
 #include "exchange/Platform.h"
 #include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
+#include "importar/BlockBytesCheck.h"
 #include "importar/ExportCrossCheck.h"
 #include "importar/ResultCheck.h"
 #include "importar/TeacherTimetable.h"
@@ -101,12 +104,22 @@ void NoteTableRows(ConversionReport& report, const ImportTables& tables,
   report.tables.push_back({PathUtf8(calendarFile.filename()), calendarRows});
 }
 
+// What the saved file is checked against.
+struct WrittenResult {
+  // Every value written, when libxml2 wrote the teacher blocks: the file is read back
+  // through libxml2 and compared with them.
+  WrittenDatos datos;
+  // When we wrote the blocks' bytes ourselves: what reading each block back found as it
+  // was completed. The file is then compared with those bytes.
+  std::optional<std::vector<Finding>> blockFindings;
+};
+
 // The import document's bytes, or nothing when the school calendar is missing; `written`
-// gets every value written, for the check of the saved file. The tables are closed again
-// when this returns, before anything is saved.
+// gets what the check of the saved file needs. The tables are closed again when this
+// returns, before anything is saved.
 std::optional<std::string> BuildImportDocument(Session& session, const std::filesystem::path& file,
                                                JobPort& port, ConversionReport& report,
-                                               WrittenDatos& written) {
+                                               WrittenResult& written) {
   port.ShowProgress("Abriendo tablas");
   ImportTables tables = OpenImportTables(session.exchangeDir);
 
@@ -130,19 +143,26 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
   port.ShowProgress("Escribiendo horarios");
   xmlNode* timetable =
       BuildImportFrame(doc, academicYear, NowAsFecha(), tables.profesor.RowCount());
-  written.AddDocument(doc);
-  // A region has a million values: each teacher block is written out and dropped as soon
-  // as it is complete, so the document never stands whole in memory.
-  StreamedImportDocument document(doc, timetable);
-  const std::string where = "HORARIOS_REGULARES / ";
-  WriteTeacherTimetables(
-      timetable, school.dates, tables, &report,
-      [&](xmlNode* teacher) {
-        written.AddBlock(teacher, where);
-        document.Append(teacher);
-      },
-      &exportKeys);
-  return document.Finish();
+  written.datos.AddDocument(doc);
+  // A region has a million values: each teacher block is written out as soon as it is
+  // complete, so the document never stands whole in memory as a tree. Blocks we write
+  // as bytes are read back at once, while they are fresh in memory.
+  std::optional<BlockBytesCheck> blockCheck;
+  StreamedImportDocument document(
+      doc, timetable,
+      [&](std::string_view bytes, std::size_t offset, const TimetableRecord& record) {
+        blockCheck->Block(bytes, offset, record);
+      });
+  if (const std::optional<BlockEncoding> encoding = document.BlockBytesEncoding())
+    blockCheck.emplace(PathUtf8(ImportResultPath(file).filename()), *encoding);
+  WriteTeacherTimetables(document, school.dates, tables, &report, &exportKeys);
+  FinishedImportDocument finished = document.Finish();
+  if (blockCheck) {
+    written.blockFindings = blockCheck->Finish(tables.profesor.RowCount());
+  } else {
+    written.datos.AddTimetable(std::move(finished.blocks));
+  }
+  return std::move(finished.bytes);
 }
 
 // The saved document does not read back as it was written: it must not replace an
@@ -178,7 +198,7 @@ void BImportarClick(Session& session, JobPort& port) {
            const std::unique_ptr<FolderLock> folderLock = HoldExchangeDir(session.exchangeDir);
            ConversionReport report;
            report.direction = ConversionDirection::Importar;
-           WrittenDatos written;
+           WrittenResult written;
            std::optional<std::string> document =
                BuildImportDocument(session, file, port, report, written);
            if (!document) {
@@ -193,7 +213,15 @@ void BImportarClick(Session& session, JobPort& port) {
            const std::filesystem::path result = ImportResultPath(file);
            WriteFileAtomically(result, *document, [&](const std::filesystem::path& temporary) {
              port.ShowProgress("Comprobando el resultado");
-             RefuseUnsoundResult(result, CheckImportResultFile(temporary, written));
+             if (!written.blockFindings) {
+               RefuseUnsoundResult(result, CheckImportResultFile(temporary, written.datos));
+               return;
+             }
+             // Every block read back as written: what is left to see is that the disk
+             // holds those very bytes.
+             RefuseUnsoundResult(result, !written.blockFindings->empty()
+                                             ? *written.blockFindings
+                                             : CompareSavedFile(temporary, *document));
            });
            report.resultFile = result;
            // What Séneca would reject comes first, wherever the report is read.

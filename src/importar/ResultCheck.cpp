@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "exchange/Platform.h"
+#include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
 #include "seneca/SenecaDocument.h"
 #include "seneca/XmlEncodings.h"
@@ -119,37 +120,62 @@ class DatoWalk {
   Dato current_;
 };
 
-// The "dato" elements of a WrittenDatos in order, the way DatoWalk gives a tree's.
+// The "dato" elements of a WrittenDatos in order, the way DatoWalk gives a tree's: the
+// frame's, then the teacher blocks' from the writer's record.
 class WrittenWalk {
  public:
-  explicit WrittenWalk(const WrittenDatos& written) : flat_(written.Flat()) {}
+  explicit WrittenWalk(const WrittenDatos& written)
+      : flat_(written.Flat()), blocks_(written.Blocks()) {}
 
   bool Next() {
-    if (at_ >= flat_.size()) return false;
-    const std::size_t whereEnd = flat_.find('\0', at_);
-    const std::size_t textEnd = flat_.find('\0', whereEnd + 1);
-    current_.where.assign(flat_, at_, whereEnd - at_);
-    current_.text.assign(flat_, whereEnd + 1, textEnd - whereEnd - 1);
-    at_ = textEnd + 1;
-    return true;
+    if (at_ < flat_.size()) {
+      const std::size_t whereEnd = flat_.find('\0', at_);
+      const std::size_t textEnd = flat_.find('\0', whereEnd + 1);
+      current_.where.assign(flat_, at_, whereEnd - at_);
+      current_.text.assign(flat_, whereEnd + 1, textEnd - whereEnd - 1);
+      at_ = textEnd + 1;
+      return true;
+    }
+    TimetableRecord::Item item;
+    while (blocks_.Next(blockAt_, item)) {
+      switch (item.kind) {
+        case TimetableRecord::Kind::Open:
+          open_.push_back(prefix_.size());
+          prefix_ += Cp1252ToUtf8(item.name);
+          prefix_ += " / ";
+          break;
+        case TimetableRecord::Kind::Close:
+          prefix_.resize(open_.back());
+          open_.pop_back();
+          break;
+        case TimetableRecord::Kind::Dato:
+          current_.where = prefix_ + std::string(item.name);
+          current_.text = AsRead(Cp1252ToUtf8(item.text));
+          return true;
+      }
+    }
+    return false;
   }
 
   const Dato& Current() const { return current_; }
 
  private:
   const std::string& flat_;
+  const TimetableRecord& blocks_;
   std::size_t at_ = 0;
+  std::size_t blockAt_ = 0;
+  std::string prefix_ = "HORARIOS_REGULARES / ";
+  std::vector<std::size_t> open_;  // prefix_'s length before each block open
   Dato current_;
 };
 
-void AddAll(DatoWalk& walk, std::string& flat, std::size_t& count) {
+void AddAll(DatoWalk& walk, std::string& flat) {
   while (walk.Next()) {
     const Dato& dato = walk.Current();
     flat += dato.where;
     flat += '\0';
     flat += dato.text;
     flat += '\0';
-    ++count;
   }
 }
 
@@ -444,59 +470,7 @@ std::optional<std::vector<Finding>> CheckStreamed(std::string_view savedBytes,
 
 void WrittenDatos::AddDocument(const xmlDoc* doc) {
   DatoWalk walk(doc);
-  AddAll(walk, flat_, count_);
-}
-
-namespace {
-
-// An attribute's value without a copy when it is the plain text the writer sets.
-std::string_view AttributeView(const xmlNode* node, const char* name, std::string& spare) {
-  const xmlAttr* attr = xmlHasProp(node, reinterpret_cast<const xmlChar*>(name));
-  if (attr == nullptr || attr->type != XML_ATTRIBUTE_NODE) return {};
-  if (attr->ns == nullptr && attr->children != nullptr && attr->children->type == XML_TEXT_NODE &&
-      attr->children->next == nullptr && attr->children->content != nullptr)
-    return reinterpret_cast<const char*>(attr->children->content);
-  spare = Attribute(node, name);
-  return spare;
-}
-
-// What DatoWalk gives for the blocks the writer has just made, a million values at region
-// scale, without the copies a general walk makes. Our own blocks are a few levels deep.
-void AddWritten(const xmlNode* node, std::string& prefix, std::string& flat, std::size_t& count) {
-  std::string spare;
-  if (IsElement(node, "dato")) {
-    flat += prefix;
-    flat += AttributeView(node, "nombre_dato", spare);
-    flat += '\0';
-    const xmlNode* only = node->children;
-    if (only == nullptr) {
-      // an empty value
-    } else if (only->next == nullptr && only->type == XML_TEXT_NODE && only->content != nullptr) {
-      flat += AsRead(reinterpret_cast<const char*>(only->content));
-    } else {
-      flat += AsRead(Content(node));
-    }
-    flat += '\0';
-    ++count;
-    return;
-  }
-  if (node->type != XML_ELEMENT_NODE) return;
-  const std::size_t length = prefix.size();
-  const std::string_view seq = AttributeView(node, "seq", spare);
-  if (!seq.empty()) {
-    prefix += seq;
-    prefix += " / ";
-  }
-  for (const xmlNode* child = node->children; child != nullptr; child = child->next)
-    AddWritten(child, prefix, flat, count);
-  prefix.resize(length);
-}
-
-}  // namespace
-
-void WrittenDatos::AddBlock(const xmlNode* block, const std::string& where) {
-  std::string prefix = where;
-  AddWritten(block, prefix, flat_, count_);
+  AddAll(walk, flat_);
 }
 
 std::vector<Finding> CheckImportResult(std::string_view savedBytes, const WrittenDatos& written,

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "job/ConversionReport.h"
+#include "seneca/TimetableBytes.h"
 
 typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;
@@ -14,21 +16,22 @@ typedef struct _xmlNode xmlNode;
 namespace travalen {
 
 // Every "dato" written, in order, with where it is and its text: what the check compares
-// the saved file with, kept as flat text so that a document written block by block need
-// not be kept as a tree.
+// the saved file with. The frame's few values are kept as flat text, the teacher blocks as
+// the writer's record of them, so that a region's result need not be kept as a tree.
 class WrittenDatos {
  public:
   // Every "dato" of `doc`, as it stands.
   void AddDocument(const xmlDoc* doc);
-  // Every "dato" within `block`, whose parent blocks make `where` ("HORARIOS_REGULARES / ").
-  void AddBlock(const xmlNode* block, const std::string& where);
+  // The teacher blocks of the timetable block (HORARIOS_REGULARES), which follow every
+  // value added before.
+  void AddTimetable(TimetableRecord blocks) { blocks_ = std::move(blocks); }
 
-  std::size_t Count() const { return count_; }
   const std::string& Flat() const { return flat_; }
+  const TimetableRecord& Blocks() const { return blocks_; }
 
  private:
   std::string flat_;  // where, NUL, text, NUL, for each one: XML text never holds a NUL
-  std::size_t count_ = 0;
+  TimetableRecord blocks_;
 };
 
 // Checks the bytes of a saved import document against `written`, the document they were

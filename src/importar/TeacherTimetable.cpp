@@ -2,8 +2,6 @@
 // through the exchange tables.
 #include "importar/TeacherTimetable.h"
 
-#include <libxml/tree.h>
-
 #include <algorithm>
 #include <initializer_list>
 #include <map>
@@ -27,16 +25,12 @@ namespace {
 // blanks, so they are dropped on both sides; leading blanks are part of the text.
 std::string KeyPart(const std::string& text) { return StripTrailingBlanks(text); }
 
-// Several parts joined so that no two different lists of parts give the same key.
-std::string JoinKey(std::initializer_list<std::string> parts) {
-  std::string key;
-  for (const std::string& part : parts) {
-    std::string stripped = KeyPart(part);
-    key += std::to_string(stripped.size());
-    key += ':';
-    key += stripped;
-  }
-  return key;
+// Appends one part of a key so that no two different lists of parts give the same key.
+void AppendKeyPart(std::string& key, std::string_view part) {
+  part = StripTrailingBlanks(part);
+  key += std::to_string(part.size());
+  key += ':';
+  key += part;
 }
 
 // The first row, in stored order, for each value of one or two fields of a table: what a
@@ -47,23 +41,42 @@ class FirstRowIndex {
   FirstRowIndex(const DbfTable& table, std::initializer_list<const char*> fields) {
     std::vector<int> columns;
     for (const char* field : fields) columns.push_back(table.FieldIndex(field));
+    std::string first;
+    std::string second;
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
-      if (columns.size() == 1)
-        first_.try_emplace(JoinKey({table.TextAt(row, columns[0])}), row);
-      else
-        first_.try_emplace(JoinKey({table.TextAt(row, columns[0]), table.TextAt(row, columns[1])}),
-                           row);
+      table.TextInto(row, columns[0], first);
+      if (columns.size() > 1) table.TextInto(row, columns[1], second);
+      first_.try_emplace(Key(first, columns.size() > 1 ? &second : nullptr), row);
     }
   }
 
-  std::optional<std::size_t> Find(std::initializer_list<std::string> values) const {
-    auto found = first_.find(JoinKey(values));
+  std::optional<std::size_t> Find(std::string_view value) const { return Look(Key(value)); }
+  std::optional<std::size_t> Find(std::string_view value, std::string_view other) const {
+    return Look(Key(value, &other));
+  }
+
+ private:
+  // Built in one buffer kept between look-ups: a region asks half a million times.
+  const std::string& Key(std::string_view value, const std::string_view* other = nullptr) const {
+    key_.clear();
+    AppendKeyPart(key_, value);
+    if (other != nullptr) AppendKeyPart(key_, *other);
+    return key_;
+  }
+  const std::string& Key(std::string_view value, const std::string* other) const {
+    if (other == nullptr) return Key(value);
+    const std::string_view view(*other);
+    return Key(value, &view);
+  }
+
+  std::optional<std::size_t> Look(const std::string& key) const {
+    auto found = first_.find(key);
     if (found == first_.end()) return std::nullopt;
     return found->second;
   }
 
- private:
   std::unordered_map<std::string, std::size_t> first_;
+  mutable std::string key_;
 };
 
 // The columns of one table that the step reads, resolved once; a missing one stops the run
@@ -125,7 +138,7 @@ class TimetableWriter {
       entriesByTeacher_[KeyPart(t_.soluc.TextAt(row, soluc_.prof))].push_back(row);
   }
 
-  void WriteAll(xmlNode* timetableBlock, const std::function<void(xmlNode*)>& teacherDone) {
+  void WriteAll(StreamedImportDocument& out) {
     const DbfTable& teachers = t_.profesor;
     const int employee = teachers.FieldIndex("X_EMPLEADO");
     const int takingUp = teachers.FieldIndex("F_TOMAPOS");
@@ -138,11 +151,10 @@ class TimetableWriter {
       std::vector<std::size_t> unplaced;
       std::vector<std::size_t> placed = PlacedEntries(teachers.TextAt(row, abbreviation), unplaced);
       const std::string employeeKey = WrittenText(teachers, row, employee);
-      xmlNode* teacher = AppendElement(timetableBlock, "grupo_datos");
-      SetAttribute(teacher, "seq", "HORARIO_REGULAR_PROFESOR_" + std::to_string(row + 1));
-      SetAttribute(teacher, "registros", std::to_string(placed.size()));
-      AppendDato(teacher, "X_EMPLEADO", employeeKey);
-      AppendDato(teacher, "F_TOMAPOS", WrittenText(teachers, row, takingUp));
+      const std::size_t activities = placed.size();
+      out.Open("HORARIO_REGULAR_PROFESOR_" + std::to_string(row + 1), &activities);
+      out.Dato("X_EMPLEADO", employeeKey);
+      out.Dato("F_TOMAPOS", WrittenText(teachers, row, takingUp));
       const std::string who =
           TeacherItem(teachers.TextAt(row, abbreviation),
                       name >= 0 ? teachers.TextAt(row, name) : std::string(), employeeKey);
@@ -160,12 +172,12 @@ class TimetableWriter {
       NoteSharedSlots(who, placed);
       std::size_t number = 1;
       for (std::size_t entry : placed) {
-        const Activity activity = Translate(entry);
-        WriteActivity(teacher, number++, activity);
+        const Activity& activity = Translate(entry);
+        WriteActivity(out, number++, activity);
         NoteEmptyKeys(who, entry, activity);
         CrossCheck(who, entry, activity);
       }
-      if (teacherDone) teacherDone(teacher);
+      out.Close();
     }
   }
 
@@ -212,38 +224,53 @@ class TimetableWriter {
     return text;
   }
 
-  // The look-ups run in this order because the unit's course key, when the assignment
-  // gave none, is the one the subject fallback then searches with.
-  Activity Translate(std::size_t row) const {
-    Activity a;
-    const std::string subject = t_.soluc.TextAt(row, soluc_.asig);
-    const std::string group = t_.soluc.TextAt(row, soluc_.codGrupo);
-    a.activity = WrittenText(t_.soluc, row, soluc_.tarea);
+  // Into `out`, as WrittenText gives it.
+  void WrittenTextInto(const DbfTable& table, std::size_t row, int field, std::string& out) const {
+    table.TextInto(row, field, out);
+    RefuseControlCharacters(table, row, field, out, &table == &t_.soluc);
+  }
 
-    if (auto found = assignments_.Find({subject, group})) {
-      a.subjectKey = WrittenText(t_.asig, *found, c_.asigClave);
-      a.courseKey = WrittenText(t_.asig, *found, c_.asigClaveCurso);
+  // The look-ups run in this order because the unit's course key, when the assignment
+  // gave none, is the one the subject fallback then searches with. Filled into one
+  // Activity kept for the whole run: a region has a hundred thousand entries.
+  const Activity& Translate(std::size_t row) {
+    Activity& a = activity_;
+    t_.soluc.TextInto(row, soluc_.asig, subject_);
+    t_.soluc.TextInto(row, soluc_.codGrupo, group_);
+    WrittenTextInto(t_.soluc, row, soluc_.tarea, a.activity);
+
+    a.subjectKey.clear();
+    a.courseKey.clear();
+    if (auto found = assignments_.Find(subject_, group_)) {
+      WrittenTextInto(t_.asig, *found, c_.asigClave, a.subjectKey);
+      WrittenTextInto(t_.asig, *found, c_.asigClaveCurso, a.courseKey);
     }
     if (IsBlank(a.activity)) {
       a.activity.clear();
-      if (auto found = subjects_.Find({subject}))
-        a.activity = WrittenText(t_.nomAsg, *found, c_.nomAsgCodTarea);
+      if (auto found = subjects_.Find(subject_))
+        WrittenTextInto(t_.nomAsg, *found, c_.nomAsgCodTarea, a.activity);
     }
-    if (auto found = slots_.Find({SlotKey(row)})) {
-      a.day = WrittenText(t_.tramos, *found, c_.tramosDia);
-      a.slotCode = WrittenText(t_.tramos, *found, c_.tramosCodDiHo);
-      a.startTime = WrittenText(t_.tramos, *found, c_.tramosDesde);
-      a.endTime = WrittenText(t_.tramos, *found, c_.tramosHasta);
+    a.day.clear();
+    a.slotCode.clear();
+    a.startTime.clear();
+    a.endTime.clear();
+    if (auto found = slots_.Find(SlotKey(row))) {
+      WrittenTextInto(t_.tramos, *found, c_.tramosDia, a.day);
+      WrittenTextInto(t_.tramos, *found, c_.tramosCodDiHo, a.slotCode);
+      WrittenTextInto(t_.tramos, *found, c_.tramosDesde, a.startTime);
+      WrittenTextInto(t_.tramos, *found, c_.tramosHasta, a.endTime);
     }
-    a.room = WrittenText(t_.soluc, row, soluc_.aula);
+    WrittenTextInto(t_.soluc, row, soluc_.aula, a.room);
     if (IsBlank(a.room)) a.room.clear();
-    if (auto found = groups_.Find({group})) {
-      a.unit = WrittenText(t_.grupos, *found, c_.gruposClave);
-      if (IsBlank(a.courseKey)) a.courseKey = WrittenText(t_.grupos, *found, c_.gruposClaveCurso);
+    a.unit.clear();
+    if (auto found = groups_.Find(group_)) {
+      WrittenTextInto(t_.grupos, *found, c_.gruposClave, a.unit);
+      if (IsBlank(a.courseKey))
+        WrittenTextInto(t_.grupos, *found, c_.gruposClaveCurso, a.courseKey);
     }
     if (IsBlank(a.subjectKey)) {
-      if (auto found = offerSubjects_.Find({subject, a.courseKey}))
-        a.subjectKey = WrittenText(t_.nomAsg2, *found, c_.nomAsg2Materia);
+      if (auto found = offerSubjects_.Find(subject_, a.courseKey))
+        WrittenTextInto(t_.nomAsg2, *found, c_.nomAsg2Materia, a.subjectKey);
     }
     // Séneca needs an activity for every entry; "1" is its plain teaching activity.
     if (IsBlank(a.activity)) a.activity = "1";
@@ -335,7 +362,7 @@ class TimetableWriter {
     const std::string subject = t_.soluc.TextAt(row, soluc_.asig);
     const std::string group = t_.soluc.TextAt(row, soluc_.codGrupo);
     bool subjectIsActivity = false;
-    if (auto found = subjects_.Find({subject}))
+    if (auto found = subjects_.Find(subject))
       subjectIsActivity = !IsBlank(t_.nomAsg.TextAt(*found, c_.nomAsgCodTarea));
     const bool isActivity =
         subjectIsActivity || (IsBlank(group) && !IsBlank(t_.soluc.TextAt(row, soluc_.tarea)));
@@ -390,20 +417,20 @@ class TimetableWriter {
   }
 
   // All eleven values, always and in this order: Séneca refuses a record with one missing.
-  void WriteActivity(xmlNode* teacher, std::size_t number, const Activity& a) const {
-    xmlNode* block = AppendElement(teacher, "grupo_datos");
-    SetAttribute(block, "seq", "ACTIVIDAD_" + std::to_string(number));
-    AppendDato(block, "N_DIASEMANA", a.day);
-    AppendDato(block, "X_TRAMO", a.slotCode);
-    AppendDato(block, "X_DEPENDENCIA", a.room);
-    AppendDato(block, "X_UNIDAD", a.unit);
-    AppendDato(block, "X_OFERTAMATRIG", a.courseKey);
-    AppendDato(block, "X_MATERIAOMG", a.subjectKey);
-    AppendDato(block, "F_INICIO", dates_.start);
-    AppendDato(block, "F_FIN", dates_.end);
-    AppendDato(block, "N_HORINI", a.startTime);
-    AppendDato(block, "N_HORFIN", a.endTime);
-    AppendDato(block, "X_ACTIVIDAD", a.activity);
+  void WriteActivity(StreamedImportDocument& out, std::size_t number, const Activity& a) const {
+    out.Open("ACTIVIDAD_" + std::to_string(number));
+    out.Dato("N_DIASEMANA", a.day);
+    out.Dato("X_TRAMO", a.slotCode);
+    out.Dato("X_DEPENDENCIA", a.room);
+    out.Dato("X_UNIDAD", a.unit);
+    out.Dato("X_OFERTAMATRIG", a.courseKey);
+    out.Dato("X_MATERIAOMG", a.subjectKey);
+    out.Dato("F_INICIO", dates_.start);
+    out.Dato("F_FIN", dates_.end);
+    out.Dato("N_HORINI", a.startTime);
+    out.Dato("N_HORFIN", a.endTime);
+    out.Dato("X_ACTIVIDAD", a.activity);
+    out.Close();
   }
 
   const ImportTables& t_;
@@ -418,6 +445,9 @@ class TimetableWriter {
   FirstRowIndex groups_;
   FirstRowIndex offerSubjects_;
   std::unordered_map<std::string, std::vector<std::size_t>> entriesByTeacher_;
+  Activity activity_;    // the entry being written
+  std::string subject_;  // its ASIG
+  std::string group_;    // its CODGRUPO
 };
 
 }  // namespace
@@ -440,11 +470,10 @@ void RefuseControlCharacters(const DbfTable& table, std::size_t row, int field,
   }
 }
 
-void WriteTeacherTimetables(xmlNode* timetableBlock, const SchoolYearDates& dates,
+void WriteTeacherTimetables(StreamedImportDocument& out, const SchoolYearDates& dates,
                             const ImportTables& tables, ConversionReport* report,
-                            const std::function<void(xmlNode* teacherBlock)>& teacherDone,
                             const ExportKeys* exportKeys) {
-  TimetableWriter(tables, dates, report, exportKeys).WriteAll(timetableBlock, teacherDone);
+  TimetableWriter(tables, dates, report, exportKeys).WriteAll(out);
 }
 
 }  // namespace travalen

@@ -1,17 +1,15 @@
 // The teacher and activity blocks of the import document, from SOLUC and the exchange tables.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "exchange/DbfTable.h"
 #include "job/ConversionReport.h"
 
-typedef struct _xmlNode xmlNode;
-
 namespace travalen {
 
 class ExportKeys;
+class StreamedImportDocument;
 
 // The nine tables an import run holds open, in the order they are opened; they close
 // together when the object goes.
@@ -41,8 +39,8 @@ struct SchoolYearDates {
 void RefuseControlCharacters(const DbfTable& table, std::size_t row, int field,
                              const std::string& text, bool fromSolution);
 
-// Appends to `timetableBlock` one teacher block per PROFT row, in table order, each with
-// one activity block per SOLUC entry of that teacher placed on a day. Throws TravalenError
+// Writes into `out` one teacher block per PROFT row, in table order, each with one
+// activity block per SOLUC entry of that teacher placed on a day. Throws TravalenError
 // when a table lacks a field read here, a DIA or HORA of SOLUC is not a whole number, or
 // a text going into the document holds a character XML cannot carry (naming table, row
 // and field). When `report` is given it hears, per teacher, of every activity block
@@ -50,14 +48,11 @@ void RefuseControlCharacters(const DbfTable& table, std::size_t row, int field,
 // activity blocks, of entries not placed on a day (DIA 0) and of a teacher placed twice
 // in one time slot in different rooms or for different subjects or activities.
 //
-// Every teacher block goes to `teacherDone` as soon as it is complete, still the last child
-// of `timetableBlock`; it may take the block out of the document. With
-// `exportKeys` (and a report) every teacher and activity block is checked against the
+// With `exportKeys` (and a report) every teacher and activity block is checked against the
 // export it comes from, each problem an error finding naming teacher, day, slot, group
 // and subject.
-void WriteTeacherTimetables(xmlNode* timetableBlock, const SchoolYearDates& dates,
+void WriteTeacherTimetables(StreamedImportDocument& out, const SchoolYearDates& dates,
                             const ImportTables& tables, ConversionReport* report,
-                            const std::function<void(xmlNode* teacherBlock)>& teacherDone,
                             const ExportKeys* exportKeys = nullptr);
 
 }  // namespace travalen

@@ -167,9 +167,12 @@ int AppendBytes(void* context, const char* bytes, int length) {
 
 }  // namespace
 
-StreamedImportDocument::StreamedImportDocument(xmlDoc* doc, xmlNode* timetableBlock)
+StreamedImportDocument::StreamedImportDocument(xmlDoc* doc, xmlNode* timetableBlock,
+                                               BlockCheck check)
     : doc_(doc),
-      encoding_(doc->encoding != nullptr ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8") {
+      timetable_(timetableBlock),
+      encoding_(doc->encoding != nullptr ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8"),
+      check_(std::move(check)) {
   // The frame is written by the same code as a whole document, with a mark where the
   // teacher blocks go; cutting there gives the bytes before and after them.
   xmlNode* mark = xmlNewDocComment(doc, Xml(kSpliceMark));
@@ -196,12 +199,53 @@ StreamedImportDocument::StreamedImportDocument(xmlDoc* doc, xmlNode* timetableBl
   tail_ = frame.substr(at + serializedMark.size());
   frame.resize(at);
   bytes_ = std::move(frame);
+  if (const std::optional<BlockEncoding> ours = BlockEncodingOf(encoding_)) {
+    finished_.blockEncoding = ours;
+    direct_.emplace(bytes_, *ours, block_);
+    return;
+  }
   save_ = xmlSaveToIO(AppendBytes, nullptr, &bytes_, encoding_.c_str(), XML_SAVE_NO_EMPTY);
   if (save_ == nullptr) CannotWrite(encoding_);
 }
 
 StreamedImportDocument::~StreamedImportDocument() {
   if (save_ != nullptr) xmlSaveClose(save_);
+}
+
+void StreamedImportDocument::Open(std::string_view seq, const std::size_t* registros) {
+  if (direct_) {
+    if (depth_++ == 0) blockStart_ = bytes_.size();
+    direct_->Open(seq, registros);
+    return;
+  }
+  finished_.blocks.Open(seq, registros);
+  xmlNode* block = AppendElement(open_.empty() ? timetable_ : open_.back(), "grupo_datos");
+  open_.push_back(block);
+  SetAttribute(block, "seq", std::string(seq));
+  if (registros != nullptr) SetAttribute(block, "registros", std::to_string(*registros));
+}
+
+void StreamedImportDocument::Dato(const char* name, std::string_view text8) {
+  if (direct_) {
+    direct_->Dato(name, text8);
+    return;
+  }
+  finished_.blocks.Dato(name, text8);
+  AppendDato(open_.back(), name, std::string(text8));
+}
+
+void StreamedImportDocument::Close() {
+  if (direct_) {
+    direct_->Close();
+    if (--depth_ > 0) return;
+    if (check_) check_(std::string_view(bytes_).substr(blockStart_), blockStart_, block_);
+    block_.Clear();
+    return;
+  }
+  finished_.blocks.Close();
+  xmlNode* block = open_.back();
+  open_.pop_back();
+  if (open_.empty()) Append(block);
 }
 
 void StreamedImportDocument::Append(xmlNode* block) {
@@ -217,14 +261,21 @@ void StreamedImportDocument::Append(xmlNode* block) {
   if (written < 0 || xmlSaveFlush(save_) < 0) CannotWrite(encoding_);
 }
 
-std::string StreamedImportDocument::Finish() {
-  if (save_ == nullptr) return SerializeImportDocument(doc_);
-  const bool closed = xmlSaveClose(save_) >= 0;
-  save_ = nullptr;
-  if (!closed) CannotWrite(encoding_);
-  bytes_ += tail_;
+FinishedImportDocument StreamedImportDocument::Finish() {
+  if (direct_) {
+    direct_.reset();
+    bytes_ += tail_;
+  } else if (save_ == nullptr) {
+    bytes_ = SerializeImportDocument(doc_);
+  } else {
+    const bool closed = xmlSaveClose(save_) >= 0;
+    save_ = nullptr;
+    if (!closed) CannotWrite(encoding_);
+    bytes_ += tail_;
+  }
   tail_.clear();
-  return std::move(bytes_);
+  finished_.bytes = std::move(bytes_);
+  return std::move(finished_);
 }
 
 std::filesystem::path ImportResultPath(const std::filesystem::path& xmlFile) {

@@ -38,8 +38,11 @@ using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 // indentation between elements, half the nodes of a Séneca file, only to drop it again:
 // what it leaves (white space libxml2 cannot tell from content) DropWhiteSpaceNodes
 // removes, so the tree is the same either way.
-constexpr int kParseOptions =
-    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOBLANKS;
+// Short texts are kept inside their nodes (XML_PARSE_COMPACT): a region's export has a
+// million values, each a malloc fewer. Such a tree must not have its texts changed, and
+// nothing here changes the texts of a loaded document.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
+                              XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
 
 bool IsElement(const xmlNode* node, const char* name) {
   return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
@@ -173,6 +176,19 @@ class CodeUnits {
     }
     return unit < 0x80 ? static_cast<char>(unit) : '\x80';
   }
+  // The first unit from `from` on that is `c`, or Size(). Bytes are searched with memchr:
+  // a region's export is megabytes of text between the tags.
+  std::size_t Find(char c, std::size_t from) const {
+    if (width_ != 1) {
+      while (from < Size() && At(from) != c) ++from;
+      return from;
+    }
+    if (from >= bytes_.size()) return bytes_.size();
+    const void* found = std::memchr(bytes_.data() + from, c, bytes_.size() - from);
+    return found == nullptr
+               ? bytes_.size()
+               : static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
+  }
 
  private:
   std::string_view bytes_;
@@ -196,8 +212,7 @@ bool HasElementWithTooManyAttributes(std::string_view bytes) {
     while (i < size && !startsAt(i, end)) ++i;
     return i + end.size();
   };
-  for (std::size_t i = 0; i < size; ++i) {
-    if (text.At(i) != '<') continue;
+  for (std::size_t i = text.Find('<', 0); i < size; i = text.Find('<', i + 1)) {
     if (startsAt(i, "<!--")) {
       i = skipPast(i + 4, "-->") - 1;
     } else if (startsAt(i, "<![CDATA[")) {

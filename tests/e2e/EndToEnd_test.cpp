@@ -164,6 +164,16 @@ TEST_P(SampleRoundTrip, ImportDocumentCarriesTheRightSenecaKeys) {
   // The result: declaration and encoding kept, the new frame, every teacher in order.
   const std::string bytes = ReadFile(resultFile);
   EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0), 0u);
+  // Byte for byte the document this sample has always given (the moment of the run
+  // aside), in either order of the export's values: a faster writer must not change it.
+  const std::string fecha = "fecha=\"";
+  std::string undated = bytes;
+  const std::size_t dateAt = undated.find(fecha);
+  ASSERT_NE(dateAt, std::string::npos);
+  undated.erase(dateAt + fecha.size(),
+                undated.find('"', dateAt + fecha.size()) - dateAt - fecha.size());
+  EXPECT_TRUE(undated == ReadFile(SourceDir() / "tests/e2e/sample-import-result.xml"))
+      << "the import document of the sample is no longer the same";
   Xml result(resultFile);
   auto root = result.Nodes("/SERVICIO");
   ASSERT_EQ(root.size(), 1u);
