@@ -344,10 +344,17 @@ def soluc(directory, document, rows, seed):
     day_one = [r for r in read_dbf(find_table(directory, "DIASHORAST.DBF")) if r["DIA"] == "1"]
     periods = [p for p, r in enumerate(day_one, 1) if r["HORA"] != "Recreo"]
 
+    # A timetable program never puts a teacher in two places at once: each teacher's
+    # entries take slots of the week no other entry of theirs has, as long as the week has
+    # room (a teacher with more entries than slots starts over).
+    week = [(day, period) for day in range(1, 6) for period in periods]
+    free = {}
     entries = []
     for n in range(rows):
         teacher = teachers[n % len(teachers)]
-        day, period = rng.randint(1, 5), rng.choice(periods)
+        if not free.get(teacher):
+            free[teacher] = rng.sample(week, len(week))
+        day, period = free[teacher].pop()
         if n % 10 == 9 and tasks:  # a duty, not a class: no group, its activity code
             subject, task = rng.choice(tasks)
             # A tutorial and the like are given to a group; a guard duty to nobody.
@@ -355,7 +362,7 @@ def soluc(directory, document, rows, seed):
             entries.append((teacher, str(day), str(period), subject, group, task, ""))
             continue
         subject, group = rng.choice(assignments)
-        if n % 50 == 49:
+        if n % 50 == 24:
             day = 0  # an entry the timetable program could not place
         entries.append((teacher, str(day), str(period), subject, group, "",
                         rng.choice(rooms) if day else ""))

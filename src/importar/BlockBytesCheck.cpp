@@ -46,6 +46,15 @@ class SavedBytes {
   bool Text(char stop, bool attribute, std::string& out) {
     out.clear();
     while (at_ < bytes_.size()) {
+      // A run of bytes that stand for themselves, taken at once.
+      std::size_t plain = at_;
+      while (plain < bytes_.size() && IsPlain(static_cast<unsigned char>(bytes_[plain]), stop))
+        ++plain;
+      if (plain > at_) {
+        out.append(bytes_, at_, plain - at_);
+        at_ = plain;
+        continue;
+      }
       const auto byte = static_cast<unsigned char>(bytes_[at_]);
       if (byte == static_cast<unsigned char>(stop)) return true;
       if (byte == '<') return false;
@@ -80,6 +89,12 @@ class SavedBytes {
   bool AtEnd() const { return at_ == bytes_.size(); }
 
  private:
+  // Printable ASCII other than the markup characters, the stop and the end of "]]>".
+  static bool IsPlain(unsigned char byte, char stop) {
+    return byte >= 0x20 && byte < 0x7F && byte != '<' && byte != '&' && byte != '>' &&
+           byte != static_cast<unsigned char>(stop);
+  }
+
   // One character of two bytes or more in UTF-8, or of one byte from 0x80 on in the
   // 8-bit encodings.
   bool Character(char32_t& code) {
@@ -266,8 +281,8 @@ class BlockBytesCheck::Reader {
           break;
         }
         case TimetableRecord::Kind::Dato: {
-          const std::string opening = "<dato nombre_dato=\"" + std::string(item.name) + "\">";
-          if (!in.Literal(opening)) return Broken(in, opening, item.name);
+          if (!in.Literal("<dato nombre_dato=\"") || !in.Literal(item.name) || !in.Literal("\">"))
+            return Broken(in, "<dato nombre_dato=\"" + std::string(item.name) + "\">", item.name);
           if (!in.Text('<', false, read) || !in.Literal("</dato>"))
             return Broken(in, "</dato>", item.name);
           Compare(read, item.text, item.name);

@@ -1,6 +1,8 @@
 // The import document checked against the export it comes from: keys Séneca knows.
 #include "importar/ExportCrossCheck.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "exchange/Clipper.h"
@@ -12,17 +14,9 @@ namespace travalen {
 
 namespace {
 
-// The records of a block with the values a step would read, by name or position. The
-// time slots are all read, as their step reads them; the other blocks skip a record with
-// fewer than two values, as their steps do.
-template <class Visit>
-void ForEachRecord(BlockReader& reader, const char* seq, bool everyRecord, Visit visit) {
-  const std::size_t records = reader.SelectBlockRecords(seq);
-  for (std::size_t i = 0; i < records; ++i) {
-    if (reader.RecordValues(i) < BlockReader::kMinimumValues && !everyRecord) continue;
-    visit();
-  }
-}
+// The blocks the keys come from.
+constexpr const char* kKeyBlocks[] = {"EMPLEADOS",   "TRAMOS_HORARIOS", "DEPENDENCIAS",
+                                      "ACTIVIDADES", "UNIDADES",        "MATERIAS"};
 
 // A time as minutes, when it is a plain decimal number.
 std::optional<long> Minutes(std::string_view text) {
@@ -58,40 +52,65 @@ const std::string& ExportKeys::Pair(std::string_view first, std::string_view sec
 
 ExportKeys::ExportKeys(const SenecaDocument& doc) {
   BlockReader r(doc);
-  ForEachRecord(r, "EMPLEADOS", false, [&] { employees_.insert(r.ValueText(0)); });
-  ForEachRecord(r, "TRAMOS_HORARIOS", true, [&] {
-    slots_.try_emplace(r.ValueText(0), Slot{r.ValueText(1), r.ValueText(2), r.ValueText(3)});
-  });
-  ForEachRecord(r, "DEPENDENCIAS", false, [&] { rooms_.insert(r.ValueText(0)); });
-  // What an activity requires is named in real files; a record that does not name it
-  // requires nothing we could check.
-  ForEachRecord(r, "ACTIVIDADES", false, [&] {
-    activities_.try_emplace(r.ValueText(1), ActivityNeeds{r.NamedValueText("L_REQUNIDAD") == "S",
-                                                          r.NamedValueText("L_REQMATERIA") == "S"});
-  });
-  // A unit shared by two courses appears once for each.
-  ForEachRecord(r, "UNIDADES", false,
-                [&] { unitsInCourses_.insert(Pair(r.ValueText(0), r.ValueText(2))); });
-  ForEachRecord(r, "MATERIAS", false,
-                [&] { subjectsInCourses_.insert(Pair(r.ValueText(1), r.ValueText(0))); });
+  for (const char* seq : kKeyBlocks) {
+    const std::size_t records = r.SelectBlockRecords(seq);
+    for (std::size_t i = 0; i < records; ++i) {
+      r.RecordValues(i);
+      Take(seq, r);
+    }
+  }
+}
+
+void ExportKeys::Add(const std::string& seq, xmlNode* record) {
+  if (std::find(std::begin(kKeyBlocks), std::end(kKeyBlocks), seq) == std::end(kKeyBlocks)) return;
+  reader_.SelectRecord(seq, record);
+  Take(seq, reader_);
+}
+
+// The values a step would read, by name or position. The time slots are all read, as
+// their step reads them; the other blocks skip a record with fewer than two values, as
+// their steps do.
+void ExportKeys::Take(const std::string& seq, const BlockReader& r) {
+  if (seq == "TRAMOS_HORARIOS") {
+    if (slotKeys_.Insert(r.ValueText(0), static_cast<std::uint32_t>(slots_.size())))
+      slots_.push_back(Slot{r.ValueText(1), r.ValueText(2), r.ValueText(3)});
+    return;
+  }
+  if (r.ValueCount() < BlockReader::kMinimumValues) return;
+  if (seq == "EMPLEADOS") {
+    employees_.Insert(r.ValueText(0), 0);
+  } else if (seq == "DEPENDENCIAS") {
+    rooms_.Insert(r.ValueText(0), 0);
+  } else if (seq == "ACTIVIDADES") {
+    // What an activity requires is named in real files; a record that does not name it
+    // requires nothing we could check.
+    if (activityKeys_.Insert(r.ValueText(1), static_cast<std::uint32_t>(activities_.size())))
+      activities_.push_back(ActivityNeeds{r.NamedValueText("L_REQUNIDAD") == "S",
+                                          r.NamedValueText("L_REQMATERIA") == "S"});
+  } else if (seq == "UNIDADES") {
+    // A unit shared by two courses appears once for each.
+    unitsInCourses_.Insert(Pair(r.ValueText(0), r.ValueText(2)), 0);
+  } else if (seq == "MATERIAS") {
+    subjectsInCourses_.Insert(Pair(r.ValueText(1), r.ValueText(0)), 0);
+  }
 }
 
 const ExportKeys::Slot* ExportKeys::FindSlot(std::string_view key) const {
-  auto found = slots_.find(key);
-  return found == slots_.end() ? nullptr : &found->second;
+  const std::uint32_t* found = slotKeys_.Find(key);
+  return found == nullptr ? nullptr : &slots_[*found];
 }
 
 const ExportKeys::ActivityNeeds* ExportKeys::FindActivity(std::string_view key) const {
-  auto found = activities_.find(key);
-  return found == activities_.end() ? nullptr : &found->second;
+  const std::uint32_t* found = activityKeys_.Find(key);
+  return found == nullptr ? nullptr : &activities_[*found];
 }
 
 bool ExportKeys::HasUnitInCourse(std::string_view unit, std::string_view course) const {
-  return unitsInCourses_.find(Pair(unit, course)) != unitsInCourses_.end();
+  return unitsInCourses_.Contains(Pair(unit, course));
 }
 
 bool ExportKeys::HasSubjectInCourse(std::string_view subject, std::string_view course) const {
-  return subjectsInCourses_.find(Pair(subject, course)) != subjectsInCourses_.end();
+  return subjectsInCourses_.Contains(Pair(subject, course));
 }
 
 std::vector<CrossCheckProblem> CheckActivity(const ExportKeys& keys, const WrittenActivity& a) {

@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "exchange/DbfTable.h"
+#include "exchange/TextIndex.h"
 #include "job/ConversionReport.h"
 #include "seneca/SenecaDocument.h"
 
@@ -21,6 +20,12 @@ namespace travalen {
 class ExportKeys {
  public:
   explicit ExportKeys(const SenecaDocument& doc);
+  // Empty, to be filled record by record while the document is read (Add).
+  ExportKeys() = default;
+
+  // The keys of one record of a block whose "seq" is `seq`; records of other blocks than
+  // the six the keys come from are passed over.
+  void Add(const std::string& seq, xmlNode* record);
 
   struct Slot {
     std::string label;  // T_HORCEN
@@ -32,35 +37,31 @@ class ExportKeys {
     bool subject = false;  // L_REQMATERIA "S"
   };
 
-  bool HasEmployee(std::string_view key) const { return employees_.find(key) != employees_.end(); }
+  bool HasEmployee(std::string_view key) const { return employees_.Contains(key); }
   // The first slot of that key in the document; null when there is none.
   const Slot* FindSlot(std::string_view key) const;
-  bool HasRoom(std::string_view key) const { return rooms_.find(key) != rooms_.end(); }
+  bool HasRoom(std::string_view key) const { return rooms_.Contains(key); }
   const ActivityNeeds* FindActivity(std::string_view key) const;
   bool HasUnitInCourse(std::string_view unit, std::string_view course) const;
   bool HasSubjectInCourse(std::string_view subject, std::string_view course) const;
 
  private:
-  // Looked up by views of the texts being written, without a copy of each.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-  using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
-  template <class Value>
-  using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
-
   const std::string& Pair(std::string_view first, std::string_view second) const;
+  // The keys of the record `reader` holds, of a block whose "seq" is `seq`.
+  void Take(const std::string& seq, const BlockReader& reader);
 
-  TextSet employees_;
-  TextMap<Slot> slots_;
-  TextSet rooms_;
-  TextMap<ActivityNeeds> activities_;
-  TextSet unitsInCourses_;     // unit, NUL, course
-  TextSet subjectsInCourses_;  // subject, NUL, course
-  mutable std::string pair_;   // the last key Pair built
+  BlockReader reader_;  // for Add
+
+  // Looked up by views of the texts being written, a hundred thousand times in a region.
+  TextIndex employees_;
+  TextIndex slotKeys_;  // the position of each slot in slots_
+  std::vector<Slot> slots_;
+  TextIndex rooms_;
+  TextIndex activityKeys_;  // the position of each activity in activities_
+  std::vector<ActivityNeeds> activities_;
+  TextIndex unitsInCourses_;     // unit, NUL, course
+  TextIndex subjectsInCourses_;  // subject, NUL, course
+  mutable std::string pair_;     // the last key Pair built
 };
 
 // The values of one activity block as written, 8-bit texts.

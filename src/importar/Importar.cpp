@@ -125,12 +125,14 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
 
   port.ShowProgress("Leyendo el documento de Séneca");
   session.XmlDoc.reset();
-  session.XmlDoc = SenecaDocument::Load(file);
+  // The keys the result is checked against are taken record by record as the document
+  // is read, and the records dropped: a region's export never stands whole in memory.
+  ExportKeys exportKeys;
+  session.XmlDoc = SenecaDocument::Load(
+      file, [&](const std::string& seq, xmlNode* record) { exportKeys.Add(seq, record); });
   xmlDoc* doc = session.XmlDoc->Raw();
-  // Read before the document is taken apart: the year lives in the old root, and the
-  // keys the result is checked against in its blocks.
+  // Read before the document is taken apart: the year lives in the old root.
   const std::string academicYear = AcademicYear(doc, PathUtf8(file));
-  const ExportKeys exportKeys(*session.XmlDoc);
   RefuseForeignTables(exportKeys, tables.profesor, PathUtf8(file.filename()), session.exchangeDir);
 
   std::optional<std::filesystem::path> calendar =

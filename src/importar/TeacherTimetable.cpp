@@ -13,6 +13,7 @@
 #include "exchange/Clipper.h"
 #include "exchange/Platform.h"
 #include "exchange/Text8.h"
+#include "exchange/TextIndex.h"
 #include "exchange/TravalenError.h"
 #include "importar/ExportCrossCheck.h"
 #include "seneca/ImportDocument.h"
@@ -46,7 +47,8 @@ class FirstRowIndex {
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
       table.TextInto(row, columns[0], first);
       if (columns.size() > 1) table.TextInto(row, columns[1], second);
-      first_.try_emplace(Key(first, columns.size() > 1 ? &second : nullptr), row);
+      first_.Insert(Key(first, columns.size() > 1 ? &second : nullptr),
+                    static_cast<std::uint32_t>(row));
     }
   }
 
@@ -70,12 +72,12 @@ class FirstRowIndex {
   }
 
   std::optional<std::size_t> Look(const std::string& key) const {
-    auto found = first_.find(key);
-    if (found == first_.end()) return std::nullopt;
-    return found->second;
+    const std::uint32_t* found = first_.Find(key);
+    if (found == nullptr) return std::nullopt;
+    return *found;
   }
 
-  std::unordered_map<std::string, std::size_t> first_;
+  TextIndex first_;
   mutable std::string key_;
 };
 
@@ -117,6 +119,10 @@ struct Activity {
   std::string day, slotCode, room, unit, courseKey, subjectKey, startTime, endTime, activity;
 };
 
+// What a block takes in the document, about, for reserving room.
+constexpr std::size_t kActivityBytes = 560;
+constexpr std::size_t kTeacherBytes = 160;
+
 class TimetableWriter {
  public:
   TimetableWriter(const ImportTables& tables, const SchoolYearDates& dates,
@@ -139,6 +145,8 @@ class TimetableWriter {
   }
 
   void WriteAll(StreamedImportDocument& out) {
+    // An activity block is about half a kilobyte, a teacher block's own values a tenth.
+    out.Reserve(t_.soluc.RowCount() * kActivityBytes + t_.profesor.RowCount() * kTeacherBytes);
     const DbfTable& teachers = t_.profesor;
     const int employee = teachers.FieldIndex("X_EMPLEADO");
     const int takingUp = teachers.FieldIndex("F_TOMAPOS");

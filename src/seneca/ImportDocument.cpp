@@ -212,6 +212,10 @@ StreamedImportDocument::~StreamedImportDocument() {
   if (save_ != nullptr) xmlSaveClose(save_);
 }
 
+void StreamedImportDocument::Reserve(std::size_t blockBytes) {
+  if (direct_) bytes_.reserve(bytes_.size() + blockBytes + tail_.size());
+}
+
 void StreamedImportDocument::Open(std::string_view seq, const std::size_t* registros) {
   if (direct_) {
     if (depth_++ == 0) blockStart_ = bytes_.size();

@@ -81,6 +81,10 @@ class StreamedImportDocument {
   // Closes the block open; a teacher block is complete then.
   void Close();
 
+  // Room for about `blockBytes` bytes of blocks: a hint, so that a region's document is
+  // not copied again each time it outgrows its buffer.
+  void Reserve(std::size_t blockBytes);
+
   // The encoding we write the blocks' bytes in, when we do (then `check` is called).
   std::optional<BlockEncoding> BlockBytesEncoding() const { return finished_.blockEncoding; }
 

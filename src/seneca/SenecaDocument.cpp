@@ -247,9 +247,8 @@ std::unique_ptr<xmlParserCtxt, ParserContextFree> NewContext() {
   return ctxt;
 }
 
-}  // namespace
-
-std::unique_ptr<SenecaDocument> SenecaDocument::Load(const std::filesystem::path& file) {
+// The whole file, refused when it is too large to parse.
+std::string ReadDocumentFile(const std::filesystem::path& file) {
   const std::string name = PathUtf8(file);
   std::ifstream in(file, std::ios::binary);
   if (!in) throw TravalenError("No se puede abrir el archivo " + Utf8Name(name) + ".");
@@ -267,11 +266,83 @@ std::unique_ptr<SenecaDocument> SenecaDocument::Load(const std::filesystem::path
     if (bytes.size() > kMaxDocumentBytes) RefuseTooLarge(name);
   }
   if (in.bad()) throw TravalenError("No se puede leer el archivo " + Utf8Name(name) + ".");
-  return Parse(bytes, name);
+  return bytes;
+}
+
+// The visit of the parse under way: libxml2 calls back with its parser context only, and
+// a parse runs on one thread from start to end.
+thread_local const SenecaDocument::RecordVisit* tVisit = nullptr;
+
+class VisitDuringParse {
+ public:
+  explicit VisitDuringParse(const SenecaDocument::RecordVisit* visit) { tVisit = visit; }
+  ~VisitDuringParse() { tVisit = nullptr; }
+  VisitDuringParse(const VisitDuringParse&) = delete;
+  VisitDuringParse& operator=(const VisitDuringParse&) = delete;
+};
+
+// The block `node` is a record of, when it is one: /SERVICIO/BLOQUE_DATOS/grupo_datos/
+// grupo_datos, the way Blocks and SelectBlockRecords find them.
+xmlNode* BlockOfRecord(xmlNode* node) {
+  if (!IsElement(node, "grupo_datos")) return nullptr;
+  xmlNode* block = node->parent;
+  if (block == nullptr || !IsElement(block, "grupo_datos")) return nullptr;
+  xmlNode* container = block->parent;
+  if (container == nullptr || !IsElement(container, "BLOQUE_DATOS")) return nullptr;
+  xmlNode* root = container->parent;
+  if (root == nullptr || root->parent == nullptr || root->parent->type != XML_DOCUMENT_NODE ||
+      !IsElement(root, "SERVICIO"))
+    return nullptr;
+  return block;
+}
+
+// Whether `block` is the first child of the first BLOQUE_DATOS, where the academic year is.
+bool HoldsTheYear(const xmlNode* block) {
+  const xmlNode* container = block->parent;
+  for (const xmlNode* first = container->parent->children; first != nullptr; first = first->next)
+    if (IsElement(first, "BLOQUE_DATOS")) return first == container && container->children == block;
+  return false;
+}
+
+void EndElementVisiting(void* context, const xmlChar* localName, const xmlChar* prefix,
+                        const xmlChar* uri) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(context);
+  xmlNode* closing = ctxt->node;
+  xmlSAX2EndElementNs(context, localName, prefix, uri);
+  if (closing == nullptr || tVisit == nullptr) return;
+  xmlNode* block = BlockOfRecord(closing);
+  if (block == nullptr) return;
+  xmlChar* seq = xmlGetNoNsProp(block, reinterpret_cast<const xmlChar*>("seq"));
+  const std::string seqText = seq != nullptr ? reinterpret_cast<const char*>(seq) : "";
+  xmlFree(seq);
+  (*tVisit)(seqText, closing);
+  if (HoldsTheYear(block)) return;
+  // The parser is done with the record; the element stays, empty, so that nothing the
+  // parser still points at goes.
+  xmlFreeNodeList(closing->children);
+  closing->children = nullptr;
+  closing->last = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<SenecaDocument> SenecaDocument::Load(const std::filesystem::path& file) {
+  return Parse(ReadDocumentFile(file), PathUtf8(file), nullptr);
+}
+
+std::unique_ptr<SenecaDocument> SenecaDocument::Load(const std::filesystem::path& file,
+                                                     const RecordVisit& visit) {
+  return Parse(ReadDocumentFile(file), PathUtf8(file), &visit);
 }
 
 std::unique_ptr<SenecaDocument> SenecaDocument::Parse(std::string_view bytes,
                                                       const std::string& name) {
+  return Parse(bytes, name, nullptr);
+}
+
+std::unique_ptr<SenecaDocument> SenecaDocument::Parse(std::string_view bytes,
+                                                      const std::string& name,
+                                                      const RecordVisit* visit) {
   if (bytes.empty())
     throw TravalenError("El archivo " + Utf8Name(name) +
                         " está vacío. Vuelva a descargar la exportación de Séneca.");
@@ -279,6 +350,8 @@ std::unique_ptr<SenecaDocument> SenecaDocument::Parse(std::string_view bytes,
   RegisterXmlEncodings();
   if (HasElementWithTooManyAttributes(bytes)) RefuseManyAttributes(name);
   auto ctxt = NewContext();
+  if (visit != nullptr) ctxt->sax->endElementNs = EndElementVisiting;
+  const VisitDuringParse visiting(visit);
   xmlDoc* parsed = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
                                      nullptr, nullptr, kParseOptions);
   DocPtr doc = ParseChecked(ctxt.get(), parsed, name);
@@ -415,7 +488,7 @@ std::vector<BlockValueOrder> BlocksInAnotherOrder(const SenecaDocument& doc) {
 std::size_t BlockReader::SelectBlockRecords(const std::string& seq) {
   names_ = UsualValueNames(seq);
   records_.clear();
-  for (xmlNode* block : Blocks(doc_)) {
+  for (xmlNode* block : Blocks(*doc_)) {
     if (!SeqEquals(block, seq)) continue;
     for (xmlNode* record = block->children; record; record = record->next)
       if (IsElement(record, "grupo_datos")) records_.push_back(record);
@@ -426,8 +499,14 @@ std::size_t BlockReader::SelectBlockRecords(const std::string& seq) {
 std::size_t BlockReader::SelectAllBlocks() {
   // The calendar step takes the first two blocks whatever they are: by position.
   names_ = nullptr;
-  records_ = Blocks(doc_);
+  records_ = Blocks(*doc_);
   return records_.size();
+}
+
+std::size_t BlockReader::SelectRecord(const std::string& seq, xmlNode* record) {
+  names_ = UsualValueNames(seq);
+  records_.assign(1, record);
+  return RecordValues(0);
 }
 
 std::size_t BlockReader::RecordValues(std::size_t index) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,16 @@ class SenecaDocument {
   // The same from bytes in memory; `name` stands for the file in messages.
   static std::unique_ptr<SenecaDocument> Parse(std::string_view bytes, const std::string& name);
 
+  // A record (a "grupo_datos" of a block of /SERVICIO/BLOQUE_DATOS) and the "seq" of its
+  // block.
+  using RecordVisit = std::function<void(const std::string& seq, xmlNode* record)>;
+  // Loads as Load does, handing every record to `visit` as soon as its end tag is read,
+  // in document order; its values are dropped afterwards, so that a region's export never
+  // stands whole in memory. The records of the first child of the first BLOQUE_DATOS stay
+  // (the academic year is read from there), and so does everything outside the records.
+  static std::unique_ptr<SenecaDocument> Load(const std::filesystem::path& file,
+                                              const RecordVisit& visit);
+
   ~SenecaDocument();
   SenecaDocument(const SenecaDocument&) = delete;
   SenecaDocument& operator=(const SenecaDocument&) = delete;
@@ -35,6 +46,8 @@ class SenecaDocument {
 
  private:
   SenecaDocument(xmlDoc* doc, std::string name) : doc_(doc), name_(std::move(name)) {}
+  static std::unique_ptr<SenecaDocument> Parse(std::string_view bytes, const std::string& name,
+                                               const RecordVisit* visit);
   xmlDoc* doc_;
   std::string name_;
 };
@@ -64,7 +77,9 @@ std::vector<BlockValueOrder> BlocksInAnotherOrder(const SenecaDocument& doc);
 // names it, else by its position: regional systems write some blocks in another order.
 class BlockReader {
  public:
-  explicit BlockReader(const SenecaDocument& doc) : doc_(doc) {}
+  explicit BlockReader(const SenecaDocument& doc) : doc_(&doc) {}
+  // A reader of single records only (SelectRecord).
+  BlockReader() = default;
 
   // The records ("grupo_datos" children) of every block whose "seq" equals `seq`
   // exactly, in document order; gives their number.
@@ -72,6 +87,9 @@ class BlockReader {
   // The blocks themselves, whatever their "seq", as records (the calendar step reads
   // the "dato" children of the first two blocks).
   std::size_t SelectAllBlocks();
+  // `record` alone, of a block whose "seq" is `seq`, as the current record; gives the
+  // number of its "dato" children.
+  std::size_t SelectRecord(const std::string& seq, xmlNode* record);
   // Makes record `index` current and gives the number of its "dato" children.
   std::size_t RecordValues(std::size_t index);
   // The text of value `position` of the current record, in 8-bit text, without leading
@@ -83,11 +101,14 @@ class BlockReader {
   // has none of that name.
   std::string NamedValueText(const char* name) const;
 
+  // The number of "dato" children of the current record.
+  std::size_t ValueCount() const { return values_.size(); }
+
   // Records with fewer values than this are skipped by every step but the time slots.
   static constexpr std::size_t kMinimumValues = 2;
 
  private:
-  const SenecaDocument& doc_;
+  const SenecaDocument* doc_ = nullptr;
   const std::vector<const char*>* names_ = nullptr;  // of the block selected
   std::vector<xmlNode*> records_;
   std::vector<xmlNode*> values_;
