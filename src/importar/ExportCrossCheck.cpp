@@ -50,17 +50,6 @@ const std::string& ExportKeys::Pair(std::string_view first, std::string_view sec
   return pair_;
 }
 
-ExportKeys::ExportKeys(const SenecaDocument& doc) {
-  BlockReader r(doc);
-  for (const char* seq : kKeyBlocks) {
-    const std::size_t records = r.SelectBlockRecords(seq);
-    for (std::size_t i = 0; i < records; ++i) {
-      r.RecordValues(i);
-      Take(seq, r);
-    }
-  }
-}
-
 void ExportKeys::Add(const std::string& seq, xmlNode* record) {
   if (std::find(std::begin(kKeyBlocks), std::end(kKeyBlocks), seq) == std::end(kKeyBlocks)) return;
   reader_.SelectRecord(seq, record);

@@ -19,7 +19,6 @@ namespace travalen {
 // and each activity is checked with a few look-ups. Texts are 8-bit.
 class ExportKeys {
  public:
-  explicit ExportKeys(const SenecaDocument& doc);
   // Empty, to be filled record by record while the document is read (Add).
   ExportKeys() = default;
 

@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -25,6 +26,17 @@ using test::kNoOutput;
 using test::Quoted;
 
 int RunQuietly(const std::string& command) { return test::RunCommand(command + kNoOutput); }
+
+// An import document without the moment of its run ("fecha" of the root), which is all
+// that may differ between two runs on the same tables.
+std::string Undated(std::string document) {
+  const std::string fecha = "fecha=\"";
+  const std::size_t at = document.find(fecha);
+  if (at == std::string::npos) return document;
+  const std::size_t start = at + fecha.size();
+  document.erase(start, document.find('"', start) - start);
+  return document;
+}
 
 // A parsed document with XPath string and node-list queries.
 class Xml {
@@ -166,13 +178,7 @@ TEST_P(SampleRoundTrip, ImportDocumentCarriesTheRightSenecaKeys) {
   EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0), 0u);
   // Byte for byte the document this sample has always given (the moment of the run
   // aside), in either order of the export's values: a faster writer must not change it.
-  const std::string fecha = "fecha=\"";
-  std::string undated = bytes;
-  const std::size_t dateAt = undated.find(fecha);
-  ASSERT_NE(dateAt, std::string::npos);
-  undated.erase(dateAt + fecha.size(),
-                undated.find('"', dateAt + fecha.size()) - dateAt - fecha.size());
-  EXPECT_TRUE(undated == ReadFile(SourceDir() / "tests/e2e/sample-import-result.xml"))
+  EXPECT_TRUE(Undated(bytes) == ReadFile(SourceDir() / "tests/e2e/sample-import-result.xml"))
       << "the import document of the sample is no longer the same";
   Xml result(resultFile);
   auto root = result.Nodes("/SERVICIO");
@@ -253,6 +259,32 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, SampleRoundTrip,
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "UsualOrder" : "NameBeforeKey");
                          });
+
+// The benchmark's school, generated, exported, given a solution and imported: the import
+// document is, byte for byte, the one this program gave before its writer was made
+// faster. Kept as its length and its FNV-1a hash, the file itself being half a megabyte.
+TEST(BenchmarkSchool, ImportDocumentIsTheOneItAlwaysGave) {
+  TempDir dir;
+  const std::string generate = "python3 " + Quoted(SourceDir() / "bench/generate.py");
+  const auto exchange = dir / "VTEMP";
+  const auto input = dir / "seneca.xml";
+  ASSERT_EQ(RunQuietly(generate + " document --scale 1 --seed 2024 --out " + Quoted(dir.path())),
+            0);
+  ASSERT_EQ(RunQuietly(Quoted(BinDir() / "travalen-cli") + " exportar " + Quoted(input) +
+                       " --dir " + Quoted(exchange) + " --niveles " + Quoted(dir / "niveles.csv")),
+            0);
+  ASSERT_EQ(RunQuietly(generate + " soluc --dir " + Quoted(exchange) + " --document " +
+                       Quoted(input) + " --rows 1000 --seed 2024"),
+            0);
+  ASSERT_EQ(RunQuietly(Quoted(BinDir() / "travalen-cli") + " importar " + Quoted(input) +
+                       " --dir " + Quoted(exchange)),
+            0);
+  const std::string document = Undated(ReadFile(dir / "ResultadoVelmoraseneca.xml"));
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const char c : document) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  EXPECT_EQ(document.size(), 520556u);
+  EXPECT_EQ(hash, 0x988a195904a6fc12u);
+}
 
 }  // namespace
 }  // namespace travalen

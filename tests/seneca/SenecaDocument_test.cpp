@@ -2,6 +2,10 @@
 #include "seneca/SenecaDocument.h"
 
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
+
+#include <utility>
+#include <vector>
 
 #include "SenecaBuilder.h"
 #include "exchange/Text8.h"
@@ -57,6 +61,48 @@ TEST(SenecaReader, ValuesAreStrippedOfBlanksOnlyAndMissingPositionsAreEmpty) {
   EXPECT_EQ(reader.ValueText(9), "");
   // A record with one value: the steps skip it, the reader just counts it.
   EXPECT_LT(reader.RecordValues(1), BlockReader::kMinimumValues);
+}
+
+TEST(SenecaReader, LoadsRecordByRecordDroppingWhatWasVisited) {
+  TempDir dir;
+  // A comment before the root, which the import document keeps; the first block holds
+  // the academic year and, here, a record of its own.
+  std::string xml = test::SenecaXml({{"ANNO_ACADEMICO", {{"r1", "r2"}}, {"2025"}},
+                                     {"MATERIAS", {{"1", "10", "Física"}, {"2", "20", "Química"}}},
+                                     {"materias", {{"5", "50", "Dibujo"}}},
+                                     {"UNIDADES", {{"u1", "1ºA", "c1"}}},
+                                     {"MATERIAS", {{"3", "30", "Latín"}}}});
+  xml.insert(xml.find("<SERVICIO"), "<!-- antes -->");
+  test::WriteFile(dir / "e.xml", xml);
+
+  std::vector<std::pair<std::string, std::vector<std::string>>> visited;
+  BlockReader values;
+  auto doc = SenecaDocument::Load(dir / "e.xml", [&](const std::string& seq, xmlNode* record) {
+    std::vector<std::string> texts;
+    const std::size_t count = values.SelectRecord(seq, record);
+    for (std::size_t p = 0; p < count; ++p) texts.push_back(Cp1252ToUtf8(values.ValueText(p)));
+    visited.push_back({seq, texts});
+  });
+  using Visit = std::pair<std::string, std::vector<std::string>>;
+  EXPECT_EQ(visited, (std::vector<Visit>{{"ANNO_ACADEMICO", {"r1", "r2"}},
+                                         {"MATERIAS", {"1", "10", "Física"}},
+                                         {"MATERIAS", {"2", "20", "Química"}},
+                                         {"materias", {"5", "50", "Dibujo"}},
+                                         {"UNIDADES", {"u1", "1ºA", "c1"}},
+                                         {"MATERIAS", {"3", "30", "Latín"}}}));
+
+  // The records visited are empty now, but for the year's block; the rest is all there.
+  BlockReader reader(*doc);
+  ASSERT_EQ(reader.SelectBlockRecords("MATERIAS"), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(reader.RecordValues(i), 0u);
+  ASSERT_EQ(reader.SelectBlockRecords("ANNO_ACADEMICO"), 1u);
+  EXPECT_EQ(reader.RecordValues(0), 2u);
+  ASSERT_EQ(reader.SelectAllBlocks(), 5u);
+  EXPECT_EQ(reader.RecordValues(0), 1u);
+  EXPECT_EQ(reader.ValueText(0), "2025");
+  const xmlNode* root = xmlDocGetRootElement(doc->Raw());
+  ASSERT_NE(root->prev, nullptr);
+  EXPECT_EQ(root->prev->type, XML_COMMENT_NODE);
 }
 
 TEST(SenecaReader, ReadsLatin1AccentsAsWindows1252) {
