@@ -94,6 +94,42 @@ TEST(CheckImportResult, EveryKindOfDamageIsAnErrorFinding) {
   }
 }
 
+// A document libxml2 wrote block by block (an encoding we do not write ourselves) is read
+// back through libxml2 against the frame's values and the writer's record of the blocks.
+TEST(CheckImportResult, ReadsBlocksWrittenByLibxml2AgainstTheRecord) {
+  auto doc = SenecaDocument::Parse(
+      "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><SERVICIO><BLOQUE_DATOS><g>2023</g>"
+      "</BLOQUE_DATOS></SERVICIO>",
+      "Horarios.xml");
+  xmlNode* timetable = BuildImportFrame(doc->Raw(), "2023", "01/09/2023 10:00", 1);
+  WrittenDatos written;
+  written.AddDocument(doc->Raw());
+  StreamedImportDocument stream(doc->Raw(), timetable);
+  const std::size_t two = 2;
+  stream.Open("HORARIO_REGULAR_PROFESOR_1", &two);
+  stream.Dato("X_EMPLEADO", "1001");
+  stream.Open("ACTIVIDAD_1");
+  stream.Dato("X_DEPENDENCIA", "Direcci\xF3n");
+  stream.Close();
+  stream.Open("ACTIVIDAD_2");
+  stream.Dato("X_DEPENDENCIA", "U1");
+  stream.Close();
+  stream.Close();
+  FinishedImportDocument finished = stream.Finish();
+  ASSERT_FALSE(finished.blockEncoding);
+  written.AddTimetable(std::move(finished.blocks));
+
+  EXPECT_TRUE(CheckImportResult(finished.bytes, written, "r.xml").empty());
+  const auto findings =
+      CheckImportResult(Replaced(finished.bytes, ">U1<", ">U2<"), written, "r.xml");
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_NE(findings[0].detail.find("se escribió «U1» (HORARIOS_REGULARES / "
+                                    "HORARIO_REGULAR_PROFESOR_1 / ACTIVIDAD_2 / X_DEPENDENCIA) y "
+                                    "se lee «U2»"),
+            std::string::npos)
+      << findings[0].detail;
+}
+
 TEST(CheckImportResultFile, AFileThatIsGoneIsAFindingToo) {
   TempDir dir;
   auto written = Written();
