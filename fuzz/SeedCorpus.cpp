@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     const fs::path sample = argv[2];
     const fs::path work = fuzz::ProcessDir();
     for (const char* target :
-         {"fuzz_dbf", "fuzz_exportar", "fuzz_importar", "fuzz_ini", "fuzz_levels"})
+         {"fuzz_dbf", "fuzz_exportar", "fuzz_importar", "fuzz_ini", "fuzz_levels", "fuzz_records"})
       fs::create_directories(corpus / target);
     const fs::path lookup = work / "SENEMATERIAS.DBF";
     fuzz::WriteSubjectLookup(lookup);
@@ -164,6 +164,10 @@ int main(int argc, char** argv) {
     fuzz::WriteBytes(documents / "solo-anno.xml",
                      "<SERVICIO><BLOQUE_DATOS><grupo_datos seq=\"ANNO_ACADEMICO\"><dato "
                      "nombre_dato=\"C_ANNO\">2025</dato></grupo_datos></BLOQUE_DATOS></SERVICIO>");
+    // The record-by-record loader reads the same documents.
+    for (const auto& entry : fs::directory_iterator(documents))
+      fs::copy_file(entry.path(), corpus / "fuzz_records" / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
 
     // Tables: what the two exports write, the solutions, a foreign table.
     const fs::path tables = corpus / "fuzz_dbf";

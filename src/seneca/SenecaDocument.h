@@ -35,6 +35,9 @@ class SenecaDocument {
   // (the academic year is read from there), and so does everything outside the records.
   static std::unique_ptr<SenecaDocument> Load(const std::filesystem::path& file,
                                               const RecordVisit& visit);
+  // The same from bytes in memory, visiting when `visit` is given.
+  static std::unique_ptr<SenecaDocument> Parse(std::string_view bytes, const std::string& name,
+                                               const RecordVisit* visit);
 
   ~SenecaDocument();
   SenecaDocument(const SenecaDocument&) = delete;
@@ -46,8 +49,6 @@ class SenecaDocument {
 
  private:
   SenecaDocument(xmlDoc* doc, std::string name) : doc_(doc), name_(std::move(name)) {}
-  static std::unique_ptr<SenecaDocument> Parse(std::string_view bytes, const std::string& name,
-                                               const RecordVisit* visit);
   xmlDoc* doc_;
   std::string name_;
 };

@@ -1,0 +1,104 @@
+// Fuzz target: any bytes as a Séneca export, loaded record by record (each record dropped
+// once visited) and loaded whole. The records visited, their values and the academic year
+// must be what the whole document gives, and the frame built from either alike.
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "exchange/TravalenError.h"
+#include "seneca/ImportDocument.h"
+#include "seneca/SenecaDocument.h"
+
+using namespace travalen;
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+void Take(Values& values, BlockReader& reader, const std::string& seq, xmlNode* record) {
+  std::vector<std::string> texts;
+  const std::size_t count = reader.SelectRecord(seq, record);
+  // Beyond the last value too, where a position reads as empty, and by name.
+  for (std::size_t p = 0; p <= count; ++p) texts.push_back(reader.ValueText(p));
+  texts.push_back(reader.NamedValueText("L_REQUNIDAD"));
+  values.push_back({seq, std::move(texts)});
+}
+
+bool Is(const xmlNode* node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+// The records of the whole document, found here on their own: /SERVICIO/BLOQUE_DATOS/
+// grupo_datos/grupo_datos, in document order.
+Values WholeDocumentRecords(const SenecaDocument& doc) {
+  Values values;
+  BlockReader reader;
+  const xmlNode* root = xmlDocGetRootElement(doc.Raw());
+  if (root == nullptr || !Is(root, "SERVICIO")) return values;
+  for (const xmlNode* container = root->children; container; container = container->next) {
+    if (!Is(container, "BLOQUE_DATOS")) continue;
+    for (xmlNode* block = container->children; block; block = block->next) {
+      if (!Is(block, "grupo_datos")) continue;
+      xmlChar* seq = xmlGetNoNsProp(block, reinterpret_cast<const xmlChar*>("seq"));
+      const std::string seqText = seq != nullptr ? reinterpret_cast<const char*>(seq) : "";
+      xmlFree(seq);
+      for (xmlNode* record = block->children; record; record = record->next)
+        if (Is(record, "grupo_datos")) Take(values, reader, seqText, record);
+    }
+  }
+  return values;
+}
+
+std::string YearOf(const SenecaDocument& doc) {
+  try {
+    return AcademicYear(doc.Raw(), "f.xml");
+  } catch (const TravalenError&) {
+    return "(sin año)";
+  }
+}
+
+std::string FrameOf(const SenecaDocument& doc, const std::string& year) {
+  try {
+    BuildImportFrame(doc.Raw(), year, "01/09/2025 10:00", 0);
+    return SerializeImportDocument(doc.Raw());
+  } catch (const TravalenError&) {
+    return "(no se escribe)";
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::unique_ptr<SenecaDocument> whole;
+  try {
+    whole = SenecaDocument::Parse(bytes, "f.xml");
+  } catch (const TravalenError&) {
+  }
+  Values visited;
+  BlockReader reader;
+  const SenecaDocument::RecordVisit visit = [&](const std::string& seq, xmlNode* record) {
+    Take(visited, reader, seq, record);
+  };
+  std::unique_ptr<SenecaDocument> streamed;
+  try {
+    streamed = SenecaDocument::Parse(bytes, "f.xml", &visit);
+  } catch (const TravalenError&) {
+  }
+  if (!whole != !streamed) fuzz::Fail("one load refuses the document and the other does not");
+  if (!whole) return 0;
+  if (visited != WholeDocumentRecords(*whole))
+    fuzz::Fail("the records visited are not the records of the whole document");
+  const std::string year = YearOf(*whole);
+  if (YearOf(*streamed) != year) fuzz::Fail("the academic year differs");
+  if (FrameOf(*streamed, year) != FrameOf(*whole, year)) fuzz::Fail("the frame differs");
+  return 0;
+}
