@@ -1,10 +1,13 @@
-// A hash index from texts to numbers in two flat arrays, for the look-ups made once per
-// timetable entry: a region's hundred thousand entries each ask a dozen times, and a look-up
-// here touches a slot and an entry where a node-based map follows three pointers.
+// A hash index from texts to numbers in one flat array, for the look-ups made once per
+// timetable entry: a region's hundred thousand entries each ask a dozen times, and the
+// tables are too large for the processor's caches. A key of up to 19 bytes (every key and
+// code of a Séneca export) is kept in its slot, so that a look-up reads one slot, where a
+// node-based map follows three pointers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,16 +21,16 @@ class TextIndex {
   // Adds `key` with `value`, unless the key is there already: the first one stays, as a
   // scan from the first row finds it. Gives whether it was added.
   bool Insert(std::string_view key, std::uint32_t value) {
-    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    if (4 * (size_ + 1) > 3 * slots_.size()) Grow();
     const std::uint64_t hash = Hash(key);
     for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
-      const std::uint64_t slot = slots_[at];
-      if (slot == 0) {
-        entries_.push_back({std::string(key), value});
-        slots_[at] = Slot(hash, entries_.size());
+      Slot& slot = slots_[at];
+      if (slot.hash == 0) {
+        Fill(slot, hash, key, value);
+        ++size_;
         return true;
       }
-      if (Fragment(slot) == Fragment(hash) && entries_[Position(slot)].key == key) return false;
+      if (slot.hash == hash && KeyOf(slot) == key) return false;
     }
   }
 
@@ -36,48 +39,70 @@ class TextIndex {
     if (slots_.empty()) return nullptr;
     const std::uint64_t hash = Hash(key);
     for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
-      const std::uint64_t slot = slots_[at];
-      if (slot == 0) return nullptr;
-      if (Fragment(slot) == Fragment(hash)) {
-        const Entry& entry = entries_[Position(slot)];
-        if (entry.key == key) return &entry.value;
-      }
+      const Slot& slot = slots_[at];
+      if (slot.hash == 0) return nullptr;
+      if (slot.hash == hash && KeyOf(slot) == key) return &slot.value;
     }
   }
 
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
-  std::size_t Size() const { return entries_.size(); }
+  std::size_t Size() const { return size_; }
 
  private:
-  struct Entry {
-    std::string key;
-    std::uint32_t value;
+  static constexpr std::size_t kInline = 19;
+  static constexpr std::uint8_t kLong = 0xFF;  // the key is in long_, its position in `key`
+
+  // 32 bytes: two slots to a cache line.
+  struct Slot {
+    std::uint64_t hash = 0;  // never 0 for a key: 0 marks an empty slot
+    std::uint32_t value = 0;
+    std::uint8_t length = 0;
+    char key[kInline] = {};
   };
 
-  static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
-  // A slot holds the upper half of the key's hash, to pass other keys without reading
-  // their entries, and the entry's position plus one; zero is an empty slot.
-  static std::uint64_t Slot(std::uint64_t hash, std::size_t positionPlusOne) {
-    return (hash & 0xFFFFFFFF00000000u) | static_cast<std::uint32_t>(positionPlusOne);
+  // Never 0, so that an empty slot needs no flag of its own.
+  static std::uint64_t Hash(std::string_view key) {
+    return std::hash<std::string_view>{}(key) | 1u;
   }
-  static std::uint64_t Fragment(std::uint64_t value) { return value >> 32; }
-  static std::size_t Position(std::uint64_t slot) { return (slot & 0xFFFFFFFFu) - 1; }
   std::size_t Mask() const { return slots_.size() - 1; }
 
-  // Twice the slots, never more than half of them in use, so that a search stops soon.
+  std::string_view KeyOf(const Slot& slot) const {
+    if (slot.length != kLong) return std::string_view(slot.key, slot.length);
+    std::uint32_t position = 0;
+    std::memcpy(&position, slot.key, sizeof position);
+    return long_[position];
+  }
+
+  void Fill(Slot& slot, std::uint64_t hash, std::string_view key, std::uint32_t value) {
+    slot.hash = hash;
+    slot.value = value;
+    if (key.size() <= kInline) {
+      slot.length = static_cast<std::uint8_t>(key.size());
+      if (!key.empty()) std::memcpy(slot.key, key.data(), key.size());
+      return;
+    }
+    slot.length = kLong;
+    const auto position = static_cast<std::uint32_t>(long_.size());
+    long_.emplace_back(key);
+    std::memcpy(slot.key, &position, sizeof position);
+  }
+
+  // Twice the slots, never more than three quarters of them in use, so that a search
+  // stops soon.
   void Grow() {
-    std::vector<std::uint64_t> slots(slots_.empty() ? 16 : 2 * slots_.size(), 0);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      const std::uint64_t hash = Hash(entries_[i].key);
-      std::size_t at = hash & (slots.size() - 1);
-      while (slots[at] != 0) at = (at + 1) & (slots.size() - 1);
-      slots[at] = Slot(hash, i + 1);
+    std::vector<Slot> slots(slots_.empty() ? 16 : 2 * slots_.size());
+    for (const Slot& slot : slots_) {
+      if (slot.hash == 0) continue;
+      std::size_t at = slot.hash & (slots.size() - 1);
+      while (slots[at].hash != 0) at = (at + 1) & (slots.size() - 1);
+      slots[at] = slot;
     }
     slots_ = std::move(slots);
   }
 
-  std::vector<std::uint64_t> slots_;
-  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
+  std::vector<std::string> long_;  // the keys longer than kInline
+  std::size_t size_ = 0;
 };
 
 }  // namespace travalen

@@ -40,6 +40,24 @@ class SavedBytes {
     return true;
   }
 
+  // Steps over `first` and `second` when the bytes here are exactly the two, else stays.
+  bool Literals(std::string_view first, std::string_view second) {
+    if (bytes_.compare(at_, first.size(), first) != 0 ||
+        bytes_.compare(at_ + std::min(first.size(), bytes_.size() - at_), second.size(), second) !=
+            0)
+      return false;
+    at_ += first.size() + second.size();
+    return true;
+  }
+
+  // Printable ASCII other than the markup characters: such a text is written as it is in
+  // every encoding, and reads back as it is.
+  static bool WrittenAsItIs(std::string_view text) {
+    for (const char c : text)
+      if (!IsPlain(static_cast<unsigned char>(c), '"')) return false;
+    return true;
+  }
+
   // The text from here up to `stop` (not taken), in UTF-8; false at a byte the encoding or
   // XML does not allow there, or when `stop` never comes. An attribute value's white space
   // reads as blanks, as XML reads it.
@@ -283,6 +301,9 @@ class BlockBytesCheck::Reader {
         case TimetableRecord::Kind::Dato: {
           if (!in.Literal("<dato nombre_dato=\"") || !in.Literal(item.name) || !in.Literal("\">"))
             return Broken(in, "<dato nombre_dato=\"" + std::string(item.name) + "\">", item.name);
+          // Digits, dates and plain names, nearly every value: its very bytes, or read in
+          // full below to say what is there instead.
+          if (SavedBytes::WrittenAsItIs(item.text) && in.Literals(item.text, "</dato>")) break;
           if (!in.Text('<', false, read) || !in.Literal("</dato>"))
             return Broken(in, "</dato>", item.name);
           Compare(read, item.text, item.name);
