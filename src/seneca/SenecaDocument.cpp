@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -272,11 +273,24 @@ std::string ReadDocumentFile(const std::filesystem::path& file) {
 // The visit of the parse under way: libxml2 calls back with its parser context only, and
 // a parse runs on one thread from start to end.
 thread_local const SenecaDocument::RecordVisit* tVisit = nullptr;
+// What the visit threw: it may not cross libxml2, which is C. The parse stops, and it is
+// thrown again once libxml2 has returned.
+thread_local std::exception_ptr tVisitFailure;
 
 class VisitDuringParse {
  public:
-  explicit VisitDuringParse(const SenecaDocument::RecordVisit* visit) { tVisit = visit; }
-  ~VisitDuringParse() { tVisit = nullptr; }
+  explicit VisitDuringParse(const SenecaDocument::RecordVisit* visit) {
+    tVisit = visit;
+    tVisitFailure = nullptr;
+  }
+  ~VisitDuringParse() {
+    tVisit = nullptr;
+    tVisitFailure = nullptr;
+  }
+  // Throws again what the visit threw, if it did.
+  void RethrowFailure() const {
+    if (tVisitFailure) std::rethrow_exception(tVisitFailure);
+  }
   VisitDuringParse(const VisitDuringParse&) = delete;
   VisitDuringParse& operator=(const VisitDuringParse&) = delete;
 };
@@ -315,7 +329,15 @@ void EndElementVisiting(void* context, const xmlChar* localName, const xmlChar* 
   xmlChar* seq = xmlGetNoNsProp(block, reinterpret_cast<const xmlChar*>("seq"));
   const std::string seqText = seq != nullptr ? reinterpret_cast<const char*>(seq) : "";
   xmlFree(seq);
-  (*tVisit)(seqText, closing);
+  // As the whole document will be once it is read.
+  DropWhiteSpaceNodes(closing);
+  try {
+    (*tVisit)(seqText, closing);
+  } catch (...) {
+    tVisitFailure = std::current_exception();
+    xmlStopParser(ctxt);
+    return;
+  }
   if (HoldsTheYear(block)) return;
   // The parser is done with the record; the element stays, empty, so that nothing the
   // parser still points at goes.
@@ -354,6 +376,14 @@ std::unique_ptr<SenecaDocument> SenecaDocument::Parse(std::string_view bytes,
   const VisitDuringParse visiting(visit);
   xmlDoc* parsed = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
                                      nullptr, nullptr, kParseOptions);
+  if (visit != nullptr) {
+    try {
+      visiting.RethrowFailure();
+    } catch (...) {
+      xmlFreeDoc(parsed);
+      throw;
+    }
+  }
   DocPtr doc = ParseChecked(ctxt.get(), parsed, name);
   return std::unique_ptr<SenecaDocument>(new SenecaDocument(doc.release(), name));
 }

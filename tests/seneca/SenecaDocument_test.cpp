@@ -73,6 +73,9 @@ TEST(SenecaReader, LoadsRecordByRecordDroppingWhatWasVisited) {
                                      {"UNIDADES", {{"u1", "1ºA", "c1"}}},
                                      {"MATERIAS", {{"3", "30", "Latín"}}}});
   xml.insert(xml.find("<SERVICIO"), "<!-- antes -->");
+  // White space between two elements in a value is no text, in a record as in the whole.
+  const std::string chemistry = test::Utf8ToLatin1("Química");
+  xml.replace(xml.find(chemistry), chemistry.size(), test::Utf8ToLatin1("Quí<b/> <b/>mica"));
   test::WriteFile(dir / "e.xml", xml);
 
   std::vector<std::pair<std::string, std::vector<std::string>>> visited;
@@ -103,6 +106,24 @@ TEST(SenecaReader, LoadsRecordByRecordDroppingWhatWasVisited) {
   const xmlNode* root = xmlDocGetRootElement(doc->Raw());
   ASSERT_NE(root->prev, nullptr);
   EXPECT_EQ(root->prev->type, XML_COMMENT_NODE);
+}
+
+TEST(SenecaReader, WhatAVisitThrowsStopsTheLoadAndComesOutWhole) {
+  TempDir dir;
+  test::WriteFile(dir / "e.xml", test::SenecaXml({{"ANNO_ACADEMICO", {}, {"2025"}},
+                                                  {"MATERIAS", {{"1", "10", "Física"}}},
+                                                  {"UNIDADES", {{"u1", "1ºA", "c1"}}}}));
+  int visits = 0;
+  try {
+    SenecaDocument::Load(dir / "e.xml", [&](const std::string&, xmlNode*) {
+      ++visits;
+      throw TravalenError("sin memoria");
+    });
+    FAIL() << "the load went on";
+  } catch (const TravalenError& error) {
+    EXPECT_STREQ(error.what(), "sin memoria");
+  }
+  EXPECT_EQ(visits, 1);
 }
 
 TEST(SenecaReader, ReadsLatin1AccentsAsWindows1252) {
