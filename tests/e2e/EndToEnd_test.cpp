@@ -263,6 +263,10 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, SampleRoundTrip,
 // The benchmark's school, generated, exported, given a solution and imported: the import
 // document is, byte for byte, the one this program gave before its writer was made
 // faster. Kept as its length and its FNV-1a hash, the file itself being half a megabyte.
+// The generator is a Python script, and the Windows build's tests run under Wine, where
+// there is no Python: there the sample's document above stands for it, and the Windows
+// build script compares the Windows program's bytes with the Linux program's.
+#ifndef _WIN32
 TEST(BenchmarkSchool, ImportDocumentIsTheOneItAlwaysGave) {
   TempDir dir;
   const std::string generate = "python3 " + Quoted(SourceDir() / "bench/generate.py");
@@ -285,6 +289,7 @@ TEST(BenchmarkSchool, ImportDocumentIsTheOneItAlwaysGave) {
   EXPECT_EQ(document.size(), 520556u);
   EXPECT_EQ(hash, 0x988a195904a6fc12u);
 }
+#endif
 
 }  // namespace
 }  // namespace travalen
