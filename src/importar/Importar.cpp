@@ -145,7 +145,6 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
   port.ShowProgress("Escribiendo horarios");
   xmlNode* timetable =
       BuildImportFrame(doc, academicYear, NowAsFecha(), tables.profesor.RowCount());
-  written.datos.AddDocument(doc);
   // A region has a million values: each teacher block is written out as soon as it is
   // complete, so the document never stands whole in memory as a tree. Blocks we write
   // as bytes are read back at once, while they are fresh in memory.
@@ -157,6 +156,8 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
       });
   if (const std::optional<BlockEncoding> encoding = document.BlockBytesEncoding())
     blockCheck.emplace(PathUtf8(ImportResultPath(file).filename()), *encoding);
+  else
+    written.datos.AddDocument(doc);  // the frame's values, before any block joins them
   WriteTeacherTimetables(document, school.dates, tables, &report, &exportKeys);
   FinishedImportDocument finished = document.Finish();
   if (blockCheck) {

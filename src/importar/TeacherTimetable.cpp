@@ -47,7 +47,8 @@ class FirstRowIndex {
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
       table.TextInto(row, columns[0], first);
       if (columns.size() > 1) table.TextInto(row, columns[1], second);
-      first_.Insert(Key(first, columns.size() > 1 ? &second : nullptr),
+      const std::string_view other(second);
+      first_.Insert(Key(first, columns.size() > 1 ? &other : nullptr),
                     static_cast<std::uint32_t>(row));
     }
   }
@@ -64,11 +65,6 @@ class FirstRowIndex {
     AppendKeyPart(key_, value);
     if (other != nullptr) AppendKeyPart(key_, *other);
     return key_;
-  }
-  const std::string& Key(std::string_view value, const std::string* other) const {
-    if (other == nullptr) return Key(value);
-    const std::string_view view(*other);
-    return Key(value, &view);
   }
 
   std::optional<std::size_t> Look(const std::string& key) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ResultDamage.h"
 #include "SenecaBuilder.h"
 #include "seneca/ImportDocument.h"
 #include "seneca/SenecaDocument.h"
@@ -66,13 +67,6 @@ std::vector<Finding> Checked(const std::vector<WrittenBlock>& blocks, BlockEncod
   return check.Finish(announced);
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 TEST(BlockBytesCheck, BlocksAsWrittenGiveNoFinding) {
   EXPECT_TRUE(Checked(Blocks(kLatin1), BlockEncoding::Latin1).empty());
   EXPECT_TRUE(Checked(Blocks(kUtf8), BlockEncoding::Utf8).empty());
@@ -111,13 +105,7 @@ TEST(BlockBytesCheck, EveryKindOfDamageIsAnErrorFinding) {
     blocks[0].bytes = Replaced(blocks[0].bytes, c.from, c.to);
     const std::vector<Finding> findings = Checked(blocks, c.encoding);
     ASSERT_FALSE(findings.empty());
-    std::string details;
-    for (const Finding& f : findings) {
-      EXPECT_EQ(f.category, FindingCategory::ResultCheckFailed);
-      EXPECT_EQ(f.severity, Severity::Error);
-      EXPECT_EQ(f.item.rfind("r.xml", 0), 0u) << f.item;
-      details += f.detail + "\n";
-    }
+    const std::string details = CheckFailureDetails(findings, "r.xml");
     EXPECT_NE(details.find(c.inDetail), std::string::npos) << details;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ResultDamage.h"
 #include "SenecaBuilder.h"
 #include "seneca/ImportDocument.h"
 #include "seneca/SenecaDocument.h"
@@ -37,13 +38,6 @@ std::unique_ptr<SenecaDocument> Written() {
           "<dato nombre_dato=\"F_TOMAPOS\">01/09/2021</dato></grupo_datos>"
           "</grupo_datos></BLOQUE_DATOS></SERVICIO>\n"),
       "escrito.xml");
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
 }
 
 TEST(CheckImportResult, ASoundDocumentGivesNoFinding) {
@@ -83,13 +77,7 @@ TEST(CheckImportResult, EveryKindOfDamageIsAnErrorFinding) {
     SCOPED_TRACE(c.damage);
     const auto findings = CheckImportResult(c.bytes, DatosOf(written->Raw()), "r.xml");
     ASSERT_FALSE(findings.empty());
-    std::string details;
-    for (const Finding& f : findings) {
-      EXPECT_EQ(f.category, FindingCategory::ResultCheckFailed);
-      EXPECT_EQ(f.severity, Severity::Error);
-      EXPECT_EQ(f.item.rfind("r.xml", 0), 0u) << f.item;
-      details += f.detail + "\n";
-    }
+    const std::string details = CheckFailureDetails(findings, "r.xml");
     EXPECT_NE(details.find(c.inDetail), std::string::npos) << details;
   }
 }
