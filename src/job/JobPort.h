@@ -17,6 +17,7 @@ enum class MessageKind { Information, Warning, Error };
 struct CourseDialogResult {
   bool missingData = false;  // OK found a course without NIVEL or CURSO (FaltanDatos)
   bool forcedExit = false;   // "Forzar Salida Sin Terminar Proceso " was pressed (Salida)
+  bool cancelled = false;    // "Cancelar", Escape or the title-bar close: stop, write nothing
 };
 
 // The drivers talk to the person only through this. Texts are UTF-8.
