@@ -65,8 +65,7 @@ void RunJob(JobPort& port, const UnexpectedFailureTexts& unexpected,
 void FinishJob(Session& session, JobPort& port, const std::string& message,
                const ConversionReport& report) {
   session.TransformResult = 1;
-  port.ShowMessage(message, MessageKind::Information);
-  port.ShowReport(report);
+  port.ShowEnd(message, report);
   if (session.InHostMode()) port.CloseWindow();
 }
 

@@ -41,6 +41,13 @@ class JobPort {
   // before the window is asked to close; the default shows nothing. The report is the
   // job's: copy what must outlive the call.
   virtual void ShowReport(const ConversionReport& /*report*/) {}
+  // The end of a completed job: its closing `message` ("Proceso finalizado") and its
+  // report. The default shows the one, then the other; a window may join them in one box
+  // that says what the report means for the result and where the result went.
+  virtual void ShowEnd(const std::string& message, const ConversionReport& report) {
+    ShowMessage(message, MessageKind::Information);
+    ShowReport(report);
+  }
 };
 
 }  // namespace travalen

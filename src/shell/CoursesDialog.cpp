@@ -19,6 +19,7 @@
 #include "shell/GradientPanel.h"
 #include "shell/GroupPreviewWindow.h"
 #include "shell/HelpWindow.h"
+#include "shell/HostEmbedding.h"
 #include "shell/Prompts.h"
 #include "shell/ProposalMarks.h"
 #include "shell/RecordNavigator.h"
@@ -52,7 +53,8 @@ TControlCursos::TControlCursos(CoursesTable& coursesTable, bool reintento, Promp
   setWindowTitle(QStringLiteral("Asignación de Niveles y Cursos"));
   setFont(FormFont());
   setFixedSize(686, 499);
-  move(283, 200);
+  // No place of its own: over the middle of the main window (its parent), or of the
+  // host's window when launched into it (StayOverHost), wherever that is on the screen.
 
   Draw3D1 = new GradientPanel(kGreen, kWhite, kGreen, this);
   Draw3D1->setObjectName(QStringLiteral("Draw3D1"));
@@ -124,9 +126,19 @@ TControlCursos::TControlCursos(CoursesTable& coursesTable, bool reintento, Promp
   BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                             QStringLiteral("Aceptar"), panel);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(519, 397, 101, 25);
+  // Beside "Cancelar", in the place the two share below the panel's last note.
+  BitBtn1->setGeometry(468, 397, 101, 25);
   BitBtn1->setFont(FormFont(true));
   BitBtn1->setDefault(true);
+
+  BCancelar = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                              QStringLiteral("Cancelar"), panel);
+  BCancelar->setObjectName(QStringLiteral("BCancelar"));
+  BCancelar->setGeometry(575, 397, 101, 25);
+  BCancelar->setFont(FormFont(true));
+  BCancelar->setToolTip(
+      QStringLiteral("Cancelar la exportación sin escribir nada (Esc). Las tablas que ya "
+                     "había quedan como estaban."));
 
   BitBtn2 = new QPushButton(QStringLiteral("Forzar Salida Sin Terminar Proceso "), panel);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
@@ -174,10 +186,12 @@ TControlCursos::TControlCursos(CoursesTable& coursesTable, bool reintento, Promp
   previewButton_->setVisible(aids_.document != nullptr);
 
   setTabOrder(CursosTDBGrid, BitBtn1);
-  setTabOrder(BitBtn1, BitBtn2);
+  setTabOrder(BitBtn1, BCancelar);
+  setTabOrder(BCancelar, BitBtn2);
 
   connect(BitBtn1, &QPushButton::clicked, this, &TControlCursos::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TControlCursos::BitBtn2Click);
+  connect(BCancelar, &QPushButton::clicked, this, &TControlCursos::reject);
   connect(CursosTDBGrid, &CoursesGrid::Entered, this, &TControlCursos::CursosTDBGridEnter);
   connect(CursosTDBGrid, &CoursesGrid::Exited, this, &TControlCursos::CursosTDBGridExit);
   connect(CursosTDBGrid, &CoursesGrid::ColumnEntered, this, &TControlCursos::CursosTDBGridColEnter);
@@ -199,7 +213,8 @@ TControlCursos::TControlCursos(CoursesTable& coursesTable, bool reintento, Promp
   BitBtn1->setToolTip(QStringLiteral("Aceptar (Alt+A o Ctrl+Intro)"));
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(help, &QShortcut::activated, this,
-          [this] { OpenHelpPage(help_, this, helpDir_ / kHelpContextPage); });
+          [this] { OpenHelpPage(help_, this, helpDir_ / kHelpLevelsPage); });
+  PressFocusedButtonOnEnter();
 }
 
 TControlCursos::~TControlCursos() {
@@ -241,10 +256,49 @@ void TControlCursos::FormShow() {
   // The cursor waits where the person starts typing: the first course's NIVEL.
   CursosTDBGrid->setCurrentIndex(model_->index(0, CoursesModel::kNivel));
   if (reintento_) {
+    // The cursor first: entering another column hides the forced exit, which a pass
+    // after missing data shows from the start.
+    ShowMissing();
     BitBtn2->show();
     Label8->show();
   }
   if (aids_.document && !failure_) OpenPreview();
+}
+
+void TControlCursos::ShowMissing() {
+  Label3->show();
+  Label2->show();
+  model_->SetMarkMissing(true);
+  const std::vector<int> missing = model_->MissingRows();
+  if (missing.empty()) return;
+  const QModelIndex first = model_->index(missing.front(), CoursesModel::kNivel);
+  const bool nivelMissing =
+      model_->IsMissing(first) || !model_->IsMissing(first.siblingAtColumn(CoursesModel::kCurso));
+  CursosTDBGrid->setCurrentIndex(nivelMissing ? first
+                                              : first.siblingAtColumn(CoursesModel::kCurso));
+}
+
+QString TControlCursos::MissingNames() const {
+  // Named as the grid shows them, with the code that tells two of one name apart; a long
+  // list is cut, the grid marks them all.
+  constexpr int kNamed = 8;
+  const std::vector<int> missing = model_->MissingRows();
+  QStringList names;
+  for (int row : missing) {
+    if (names.size() == kNamed) {
+      names << QStringLiteral("y %1 más").arg(missing.size() - kNamed);
+      break;
+    }
+    const QString name = model_->index(row, CoursesModel::kEstud).data().toString().trimmed();
+    const QString code = model_->index(row, CoursesModel::kClave).data().toString().trimmed();
+    if (name.isEmpty() && code.isEmpty())
+      names << QStringLiteral("una fila en blanco (la %1)").arg(row + 1);
+    else if (name.isEmpty())
+      names << code;
+    else
+      names << QStringLiteral("«%1» (%2)").arg(name, code);
+  }
+  return names.join(QStringLiteral("\n"));
 }
 
 void TControlCursos::ProposeLevels() {
@@ -289,10 +343,7 @@ void TControlCursos::OpenPreview() {
     // (the embedded main window cannot have one). The names go the same way: a transient
     // of the dialog alone is left behind when the person clicks the host, and a maximised
     // host would cover it from the start.
-    if (!parentWidget() && windowHandle() && windowHandle()->transientParent()) {
-      preview_->winId();
-      preview_->windowHandle()->setTransientParent(windowHandle()->transientParent());
-    }
+    StayOverHost(preview_, this);
   }
   preview_->show();
   preview_->raise();
@@ -332,7 +383,11 @@ void TControlCursos::BitBtn1Click() {
     if (faltanDatos_) {
       Label3->show();
       Label2->show();
-      prompts_.ShowMessage(this, QStringLiteral("¡Atención! Falta algún Dato"),
+      // The warning names what is missing; the next pass marks the same cells.
+      prompts_.ShowMessage(this,
+                           QStringLiteral("¡Atención! Falta algún Dato\n\n"
+                                          "Falta el NIVEL o el CURSO de:\n%1")
+                               .arg(MissingNames()),
                            MessageKind::Warning);
       BitBtn2->show();
     }
@@ -345,7 +400,7 @@ void TControlCursos::BitBtn2Click() {
   Guarded([this] {
     CloseTable();
     faltanDatos_ = false;
-    salida_ = QStringLiteral("fuera");
+    forcedExit_ = true;
     QDialog::done(QDialog::Rejected);
   });
 }
@@ -407,13 +462,11 @@ void TControlCursos::done(int result) {
   QDialog::done(result);
 }
 
-void TControlCursos::keyPressEvent(QKeyEvent* event) {
-  // The dialog has no cancel button: Escape must not end the pass behind the check.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+void TControlCursos::reject() {
+  // What was typed is kept in the table as on every close; the run that asked stops and
+  // leaves the exchange folder as it was.
+  cancelled_ = true;
+  QDialog::reject();
 }
 
 }  // namespace travalen

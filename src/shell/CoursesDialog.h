@@ -39,6 +39,19 @@ struct CourseLevelAids {
   std::vector<CourseProposal>* proposals = nullptr;
 };
 
+// The names of the form's parts are those of the form this dialog was drawn from, kept so
+// that its description and this code can be read side by side:
+//   Draw3D1        the green panel behind everything
+//   Label1         the title "ASIGNACIÓN DE NIVELES Y CURSOS"
+//   wwDBNavigator1 the record navigator above the grid
+//   CursosTDBGrid  the grid of CURSOST.DBF
+//   Label3, Label2 "INCIDENCIAS EN EL TRASPASO" and the warning under it
+//   BitBtn1        "Aceptar"
+//   BitBtn2        "Forzar Salida Sin Terminar Proceso " (the forced exit)
+//   Label8         the warning under the forced exit
+// Our own additions have names in Spanish: BCancelar ("Cancelar"), BVistaPrevia, the
+// legends LeyendaRecordado and LeyendaSugerido.
+//
 // A new dialog is made for every pass. It edits the table while it is shown and closes it
 // when it closes, whichever way that happens.
 class TControlCursos : public QDialog {
@@ -46,8 +59,8 @@ class TControlCursos : public QDialog {
 
  public:
   // `reintento`: a pass after one that found missing data; the force-exit button and its
-  // warning show from the start. Messages go through `prompts`; F1 opens the page of help
-  // context 1 in `helpDir`.
+  // warning show from the start, with the missing courses marked. Messages go through
+  // `prompts`; F1 opens the manual's page on levels in `helpDir`.
   TControlCursos(CoursesTable& coursesTable, bool reintento, Prompts& prompts,
                  std::filesystem::path helpDir, QWidget* parent = nullptr,
                  CourseLevelAids aids = {});
@@ -55,8 +68,10 @@ class TControlCursos : public QDialog {
 
   // OK found a course without NIVEL or CURSO.
   bool FaltanDatos() const { return faltanDatos_; }
-  // "fuera" after the force exit, empty otherwise.
-  const QString& Salida() const { return salida_; }
+  // The forced exit was pressed: the run goes on with the data as they are.
+  bool ForcedExit() const { return forcedExit_; }
+  // "Cancelar", Escape or the title-bar close: the run stops and writes nothing.
+  bool Cancelled() const { return cancelled_; }
   // An error of the table layer that ended the pass early, or null. The caller rethrows
   // it once the dialog has closed, so that the job reports it as every table error.
   std::exception_ptr Failure() const { return failure_; }
@@ -67,11 +82,12 @@ class TControlCursos : public QDialog {
 
  public slots:
   void done(int result) override;
+  // Every way of saying no to the pass (the button, Escape, the title bar) comes here.
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FormShow();
@@ -86,6 +102,11 @@ class TControlCursos : public QDialog {
   void Guarded(Handler handler);
   void CloseTable();
   void ProposeLevels();
+  // A pass after OK found courses without level: the warning panel, the empty cells
+  // marked, the cursor on the first of them.
+  void ShowMissing();
+  // The courses without NIVEL or CURSO, by name, for the warning.
+  QString MissingNames() const;
   void OpenPreview();
   void UpdatePreview();
 
@@ -94,7 +115,8 @@ class TControlCursos : public QDialog {
   Prompts& prompts_;
   std::filesystem::path helpDir_;
   bool faltanDatos_ = false;
-  QString salida_;
+  bool forcedExit_ = false;
+  bool cancelled_ = false;
   std::exception_ptr failure_;
   bool shown_ = false;
 
@@ -108,6 +130,7 @@ class TControlCursos : public QDialog {
   QLabel* Label8;
   QPushButton* BitBtn1;
   QPushButton* BitBtn2;
+  QPushButton* BCancelar;
   QPointer<HelpWindow> help_;
 
   CourseLevelAids aids_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "exchange/Text8.h"
+#include "exportar/levels/CourseLevels.h"
 #include "shell/ProposalMarks.h"
 
 namespace travalen {
@@ -149,12 +150,16 @@ QVariant CoursesModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return row.texts[index.column()];
     case Qt::BackgroundRole:
+      if (IsMissing(index)) return MissingTint();
       if (const QColor tint = ProposalTint(row.origins[index.column()]); tint.isValid())
         return tint;
       return {};
     case Qt::ToolTipRole: {
       if (index.column() != kNivel && index.column() != kCurso) return {};
       QStringList lines;
+      if (IsMissing(index))
+        lines << (index.column() == kNivel ? QStringLiteral("Falta el NIVEL de este curso.")
+                                           : QStringLiteral("Falta el CURSO de este curso."));
       if (const QString meaning = ProposalMeaning(row.origins[index.column()]); !meaning.isEmpty())
         lines << meaning;
       if (!row.note.isEmpty()) lines << row.note;
@@ -163,6 +168,30 @@ QVariant CoursesModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+void CoursesModel::SetMarkMissing(bool on) {
+  markMissing_ = on;
+  if (!rows_.empty())
+    emit dataChanged(index(0, kNivel), index(rowCount() - 1, kCurso),
+                     {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
+bool CoursesModel::IsMissing(const QModelIndex& index) const {
+  if (!markMissing_ || !index.isValid() || index.row() >= rowCount()) return false;
+  if (index.column() != kNivel && index.column() != kCurso) return false;
+  return IsMissingLevelValue(
+      rows_[static_cast<std::size_t>(index.row())].texts[index.column()].toStdString());
+}
+
+std::vector<int> CoursesModel::MissingRows() const {
+  std::vector<int> missing;
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (IsMissingLevelValue(rows_[row].texts[kNivel].toStdString()) ||
+        IsMissingLevelValue(rows_[row].texts[kCurso].toStdString()))
+      missing.push_back(static_cast<int>(row));
+  }
+  return missing;
 }
 
 QVariant CoursesModel::headerData(int section, Qt::Orientation orientation, int role) const {

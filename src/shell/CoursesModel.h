@@ -60,6 +60,13 @@ class CoursesModel : public QAbstractTableModel {
   // Remembered or Suggested while the cell holds what the dialog proposed; else Stored.
   ProposalOrigin OriginAt(const QModelIndex& index) const;
 
+  // From a pass after an OK that found courses without level on: an empty NIVEL or CURSO
+  // is tinted and says what is missing, until it is filled.
+  void SetMarkMissing(bool on);
+  // The rows whose NIVEL or CURSO is empty, in table order.
+  std::vector<int> MissingRows() const;
+  bool IsMissing(const QModelIndex& index) const;
+
   // The width of a column in characters, and the most a cell of it may hold.
   static int WidthInCharacters(int column);
   int MaxLength(int column) const;
@@ -86,6 +93,7 @@ class CoursesModel : public QAbstractTableModel {
   CoursesTable* table_ = nullptr;
   std::vector<Row> rows_;
   bool appendPending_ = false;
+  bool markMissing_ = false;
   std::function<void(std::exception_ptr)> errorHandler_;
 };
 

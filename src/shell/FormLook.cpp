@@ -1,7 +1,10 @@
 // Font substitutes chosen for their widths: the layouts are fixed in pixels.
 #include "shell/FormLook.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QStringList>
 
 namespace travalen {
@@ -64,6 +67,38 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
   palette.setColor(QPalette::ButtonText, colour);
   palette.setColor(QPalette::Text, colour);
   widget->setPalette(palette);
+}
+
+namespace {
+
+// Enter, and the keypad's Enter, press the button that has the keyboard, in every window
+// of the program: the toolkit does so only for the buttons of dialogs, and a person who
+// reached a button with Tab expects Enter to press it.
+class EnterPressesButton : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible())
+      return false;
+    button->click();
+    return true;
+  }
+};
+
+}  // namespace
+
+void PressFocusedButtonOnEnter() {
+  static const char* const kInstalled = "travalenEnterPressesButton";
+  if (!qApp || qApp->property(kInstalled).toBool()) return;
+  qApp->setProperty(kInstalled, true);
+  qApp->installEventFilter(new EnterPressesButton(qApp));
 }
 
 }  // namespace travalen

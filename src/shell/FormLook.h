@@ -41,4 +41,8 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, const
 // Paints the text of `widget` (a label or a button) in `colour`.
 void SetTextColour(QWidget* widget, const QColor& colour);
 
+// Makes Enter, and the keypad's Enter, press the button that has the keyboard in every
+// window of the program (once per program; later calls do nothing).
+void PressFocusedButtonOnEnter();
+
 }  // namespace travalen

@@ -134,7 +134,7 @@ void GroupPreviewWindow::ShowCourses(const std::vector<CourseRow>& courses) {
                QStringLiteral("Ninguno: cada nivel y curso tendrá su propia serie de grupos."));
 }
 
-void GroupPreviewWindow::PlaceBeside(const QWidget& dialog) {
+void GroupPreviewWindow::PlaceBeside(QWidget& dialog) {
   const QRect frame = dialog.frameGeometry();
   resize(kWidth, dialog.height());
   // The frame the window manager adds is not known before the window is shown; the
@@ -149,6 +149,12 @@ void GroupPreviewWindow::PlaceBeside(const QWidget& dialog) {
     } else if (frame.bottom() + 1 + kGap + 200 <= room.bottom()) {
       at = {frame.left(), frame.bottom() + 1 + kGap};
       resize(dialog.width(), room.bottom() - at.y() - (outer.height() - height()));
+    } else if (room.width() >= frame.width() + kGap + outer.width()) {
+      // A small screen (1024×768) has room for both side by side only when the dialog
+      // moves to its left edge; covering the dialog's buttons would be worse.
+      const int shift = frame.left() - room.left();
+      dialog.move(dialog.pos() - QPoint(shift, 0));
+      at = {room.left() + frame.width() + kGap, frame.top()};
     } else {
       at = {room.right() + 1 - outer.width(), frame.top()};
     }

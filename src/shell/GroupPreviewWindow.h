@@ -33,8 +33,9 @@ class GroupPreviewWindow : public QWidget {
   // the warnings; empty for nothing.
   void SetNotice(const QString& text);
   // Puts the window beside `dialog`: to its right when the screen has room, else to its
-  // left, else under it, else over its right edge.
-  void PlaceBeside(const QWidget& dialog);
+  // left, else under it, else beside it with the dialog moved to the screen's left edge,
+  // else over its right edge.
+  void PlaceBeside(QWidget& dialog);
 
   QTreeWidget* Groups() const { return groups_; }
   QListWidget* Warnings() const { return warnings_; }

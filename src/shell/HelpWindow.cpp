@@ -2,9 +2,12 @@
 // the desktop's browser.
 #include "shell/HelpWindow.h"
 
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "shell/HostEmbedding.h"
 #include "shell/PathText.h"
@@ -26,6 +29,33 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(title.isEmpty() ? QStringLiteral("Ayuda de Travalen") : title);
   });
   resize(720, 540);
+  // A reading window: Escape puts it away, as it does a dialog.
+  auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(close, &QShortcut::activated, this, &QWidget::close);
+}
+
+void HelpWindow::PlaceBeside(const QWidget& owner) {
+  // Beside the window that asked, on the side with room, so that the page and what it
+  // explains are seen together; where neither side has room for a readable page, on the
+  // roomier side, over the part of the window nearest the edge.
+  constexpr int kMinWidth = 420;
+  constexpr int kGap = 6;
+  const QWidget& window = *owner.window();
+  const QRect frame = window.frameGeometry();
+  const QScreen* screen = window.screen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const int right = room.right() - frame.right() - kGap;
+  const int left = frame.left() - room.left() - kGap;
+  const int height = std::min(540, room.height() - 40);
+  const int top = std::clamp(frame.top(), room.top(), room.bottom() - height - 30);
+  if (right >= kMinWidth || right >= left) {
+    const int width = std::clamp(right, kMinWidth, 720);
+    setGeometry(std::min(frame.right() + 1 + kGap, room.right() - width), top + 30, width, height);
+  } else {
+    const int width = std::clamp(left, kMinWidth, 720);
+    setGeometry(std::max(room.left(), frame.left() - kGap - width), top + 30, width, height);
+  }
 }
 
 void HelpWindow::ShowPage(const std::filesystem::path& page) {
@@ -42,9 +72,10 @@ bool OpenHelpPage(QPointer<HelpWindow>& window, QWidget* owner, const std::files
     QWidget* parent = DialogParent(owner);
     window = new HelpWindow(parent);
     if (!parent) {
-      KeepAboveHost(window, owner);
+      StayOverHost(window, owner);
       QObject::connect(owner, &QObject::destroyed, window, &QObject::deleteLater);
     }
+    window->PlaceBeside(*owner);
   }
   window->ShowPage(page);
   window->show();

@@ -12,6 +12,7 @@ namespace travalen {
 // The manual's pages that the program opens itself.
 inline constexpr const char* kHelpContents = "indice.html";        // "F1 AYUDA"
 inline constexpr const char* kHelpContextPage = "contexto1.html";  // F1, help context 1
+inline constexpr const char* kHelpLevelsPage = "niveles.html";     // F1 in the level dialog
 
 class HelpWindow : public QWidget {
   Q_OBJECT
@@ -20,6 +21,8 @@ class HelpWindow : public QWidget {
   explicit HelpWindow(QWidget* parent = nullptr);
   void ShowPage(const std::filesystem::path& page);
   QTextBrowser* Browser() const { return browser_; }
+  // Puts the window beside `owner`'s window, on the screen.
+  void PlaceBeside(const QWidget& owner);
 
  private:
   QTextBrowser* browser_;

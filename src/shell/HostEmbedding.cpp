@@ -103,6 +103,14 @@ QWindow* ForeignHost(const QWidget* widget) {
   return handle ? handle->parent() : nullptr;
 }
 
+QWindow* HostOver(const QWidget* owner) {
+  if (QWindow* host = ForeignHost(owner)) return host;
+  if (!owner) return nullptr;
+  const QWindow* own = owner->window()->windowHandle();
+  QWindow* transient = own ? own->transientParent() : nullptr;
+  return transient && transient->type() == Qt::ForeignWindow ? transient : nullptr;
+}
+
 QWidget* DialogParent(QWidget* owner) {
   if (!owner || ForeignHost(owner)) return nullptr;
   return owner->window();
@@ -146,12 +154,12 @@ class CentreOverOwner : public QObject {
 
 }  // namespace
 
-void KeepAboveHost(QWidget* dialog, QWidget* owner) {
-  QWindow* host = ForeignHost(owner);
+void StayOverHost(QWidget* window, QWidget* owner) {
+  QWindow* host = HostOver(owner);
   if (!host) return;
-  dialog->winId();
-  dialog->windowHandle()->setTransientParent(host);
-  dialog->installEventFilter(new CentreOverOwner(dialog, owner));
+  window->winId();
+  window->windowHandle()->setTransientParent(host);
+  window->installEventFilter(new CentreOverOwner(window, owner));
 }
 
 }  // namespace travalen

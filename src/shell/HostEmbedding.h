@@ -24,11 +24,21 @@ void ReleaseFromHost(QWidget* window);
 // The foreign window that the window of `widget` is embedded in, or null.
 QWindow* ForeignHost(const QWidget* widget);
 
-// The parent for a dialog of `owner`: its window, unless that is embedded. A dialog
+// The host's window that `owner` lives in or is kept over: the window it is embedded in,
+// or the host its own window was kept over by StayOverHost. Null on its own.
+QWindow* HostOver(const QWidget* owner);
+
+// The parent for a window of `owner`: its window, unless that is embedded. A window
 // parented to an embedded window would be a child of a window that is not top-level,
-// which the windowing system does not allow, so such dialogs go without a parent...
+// which the windowing system does not allow, so such windows go without a parent and
+// StayOverHost keeps them over the host instead.
 QWidget* DialogParent(QWidget* owner);
-// ...and are kept above the host's window instead. Call before showing `dialog`.
-void KeepAboveHost(QWidget* dialog, QWidget* owner);
+
+// The host rule, the one call every window of ours makes before it shows (message boxes,
+// file dialogs, the report, the level dialog and its preview, help, the restore
+// question): when `owner` lives in or over the host's window, `window` is made a
+// transient of the host, so that it stays above it and goes with it, and, unless it
+// places itself, it shows centred over `owner`'s window. Does nothing on its own.
+void StayOverHost(QWidget* window, QWidget* owner);
 
 }  // namespace travalen

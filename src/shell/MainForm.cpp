@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -12,8 +15,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "exchange/DbfTable.h"
 #include "exchange/IniFile.h"
 #include "exchange/Platform.h"
+#include "exchange/TravalenError.h"
 #include "exportar/Exportar.h"
 #include "importar/Importar.h"
 #include "shell/CoursesDialog.h"
@@ -23,6 +28,8 @@
 #include "shell/HostEmbedding.h"
 #include "shell/PathText.h"
 #include "shell/Prompts.h"
+#include "shell/ReportTexts.h"
+#include "shell/TableSets.h"
 
 namespace travalen {
 
@@ -40,6 +47,20 @@ QPushButton* PlaceButton(QWidget* parent, const char* name, const QIcon& icon, c
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(geometry);
   return button;
+}
+
+// A file's time as the person reads it.
+QString FileTime(const std::filesystem::path& file) {
+  return QFileInfo(ToQString(file)).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+// The rows of a table, or nothing when it cannot be read now.
+std::optional<std::size_t> TableRows(const std::filesystem::path& file) {
+  try {
+    return DbfTable::Open(file).RowCount();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 LabelLook JobLabelLook() {
@@ -62,6 +83,7 @@ TMForm::TMForm(QStringList parameters, MFormSetup setup)
   session_.subjectLookupTable = DataDir() / "SENEMATERIAS.DBF";
   BuildForm();
   FormCreate();
+  UpdateFolderState();
 }
 
 TMForm::~TMForm() {
@@ -74,7 +96,8 @@ void TMForm::BuildForm() {
   setObjectName(QStringLiteral("MForm"));
   setWindowTitle(QStringLiteral("Exportar e importar datos entre Velmora y Séneca"));
   setFont(FormFont());
-  setFixedSize(632, 266);
+  // The form as designed (632×266), with the state of the exchange folder under it.
+  setFixedSize(632, 350);
 
   const QIcon okGlyph = style()->standardIcon(QStyle::SP_DialogOkButton);
   const QIcon closeGlyph = style()->standardIcon(QStyle::SP_DialogCloseButton);
@@ -121,10 +144,27 @@ void TMForm::BuildForm() {
     progress_ = PlaceLabel(Draw3D1, "LabelProgreso", QString(), {352, 72, 273, 13}, look);
   }
 
-  // The bottom band first, then the two job panels.
+  Draw3D4 = new GradientPanel(kWhite, kBandMiddle, kWhite, this);
+  Draw3D4->setObjectName(QStringLiteral("Draw3D4"));
+  Draw3D4->setGeometry(0, 265, 633, 85);
+  {
+    LabelLook look;
+    look.wrap = false;
+    look.alignment = Qt::AlignLeft | Qt::AlignTop;
+    state_ = PlaceLabel(Draw3D4, "LabelEstado", QString(), {8, 6, 414, 74}, look);
+    state_->setTextFormat(Qt::RichText);
+  }
+  BRestaurar = PlaceButton(Draw3D4, "BRestaurar", QIcon(),
+                           QStringLiteral("&Restaurar las tablas anteriores"), {428, 30, 196, 25});
+  BRestaurar->setToolTip(
+      QStringLiteral("Vuelve a poner en la carpeta de intercambio las tablas que sustituyó la "
+                     "última exportación; antes pregunta."));
+
+  // The bottom band first, then the two job panels, then the restore.
   setTabOrder(BClose, Button1);
   setTabOrder(Button1, BExportar);
   setTabOrder(BExportar, BImportar);
+  setTabOrder(BImportar, BRestaurar);
   // The keyboard starts where the tab order does, whatever order the toolkit met the
   // buttons in: a person counting Tab presses reaches each button the same way every time.
   BClose->setFocus(Qt::OtherFocusReason);
@@ -133,8 +173,24 @@ void TMForm::BuildForm() {
   connect(BImportar, &QPushButton::clicked, this, &TMForm::BImportarClick);
   connect(BClose, &QPushButton::clicked, this, &QWidget::close);
   connect(Button1, &QPushButton::clicked, this, &TMForm::Button1Click);
+  connect(BRestaurar, &QPushButton::clicked, this, &TMForm::BRestaurarClick);
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(help, &QShortcut::activated, this, &TMForm::ShowContextHelp);
+  // The two job buttons share the caption "Aceptar" as designed, so no marked letter can
+  // tell them apart; each has the initial of its direction instead: Alt+E for the export
+  // from Séneca, Alt+I for the import into Séneca. The tooltips say so.
+  const auto jobKey = [this](QKeySequence keys, QPushButton* button, const char* name) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setObjectName(QString::fromLatin1(name));
+    connect(shortcut, &QShortcut::activated, button, [button] {
+      if (button->isEnabled()) button->animateClick();
+    });
+  };
+  jobKey(QKeySequence(Qt::ALT | Qt::Key_E), BExportar, "AtajoExportar");
+  jobKey(QKeySequence(Qt::ALT | Qt::Key_I), BImportar, "AtajoImportar");
+  BExportar->setToolTip(QStringLiteral("Exportar de Séneca a Velmora (Alt+E)"));
+  BImportar->setToolTip(QStringLiteral("Importar de Velmora a Séneca (Alt+I)"));
+  PressFocusedButtonOnEnter();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -173,11 +229,19 @@ void TMForm::showEvent(QShowEvent* event) {
 
 void TMForm::FormShow() {
   if (!launch_.HostProtocol()) return;
+  // A folder set after the window was made (the tests do) is read again now.
+  UpdateFolderState();
   if (launch_.RunsImportar()) BImportarClick();
   if (launch_.RunsExportar()) BExportarClick();
 }
 
 void TMForm::closeEvent(QCloseEvent* event) {
+  // The window paints during a job and so may be asked to close then; the job uses it to
+  // its end, and in host mode the result is not known yet.
+  if (jobRunning_) {
+    event->ignore();
+    return;
+  }
   FormClose();
   QWidget::closeEvent(event);
   // An embedded window is no top-level window of ours, so closing it would not end the
@@ -198,8 +262,19 @@ template <typename Job>
 void TMForm::RunJob(Job job) {
   if (jobRunning_) return;
   jobRunning_ = true;
+  // The window keeps painting during the job (ShowProgress lets it); its buttons must
+  // not start a second job or restore tables under the running one meanwhile.
+  const QPointer<QWidget> focus = focusWidget();
+  BExportar->setEnabled(false);
+  BImportar->setEnabled(false);
+  BRestaurar->setEnabled(false);
   job();
   jobRunning_ = false;
+  BExportar->setEnabled(true);
+  BImportar->setEnabled(true);
+  BRestaurar->setEnabled(!session_.InHostMode());
+  // The keyboard goes back where it was before the buttons were held.
+  if (focus && focus->isEnabled()) focus->setFocus(Qt::OtherFocusReason);
   // Whatever way the job ended, the cursor is the normal one again.
   SetBusy(false);
   // One completed job per start of the program.
@@ -207,6 +282,7 @@ void TMForm::RunJob(Job job) {
     BExportar->setEnabled(false);
     BImportar->setEnabled(false);
   }
+  UpdateFolderState();
   if (closeRequested_) {
     closeRequested_ = false;
     close();
@@ -214,7 +290,10 @@ void TMForm::RunJob(Job job) {
 }
 
 void TMForm::BExportarClick() {
-  RunJob([this] { travalen::BExportarClick(session_, *this); });
+  RunJob([this] {
+    travalen::BExportarClick(session_, *this);
+    if (session_.TransformResult == 1) lastExportDocument_ = session_.XmlFileName;
+  });
 }
 
 void TMForm::BImportarClick() {
@@ -231,11 +310,27 @@ std::optional<std::filesystem::path> TMForm::ChooseXmlFile() {
   std::filesystem::path initialDir = session_.exchangeDir / "seneca";
   if (!std::filesystem::is_directory(initialDir, ec)) initialDir = session_.exchangeDir;
   if (!std::filesystem::is_directory(initialDir, ec)) initialDir = ToPath(QDir::homePath());
-  return prompts_->ChooseXmlFile(this, initialDir);
+  auto chosen = prompts_->ChooseXmlFile(this, initialDir);
+  fileChoiceCancelled_ = !chosen;
+  return chosen;
 }
 
 void TMForm::ShowMessage(const std::string& text, MessageKind kind) {
+  // "No existe archivo" keeps its words and its result for the host; after a cancelled
+  // dialog it only tells what the person chose, so it comes without the error's icon.
+  if (fileChoiceCancelled_ && kind == MessageKind::Error) kind = MessageKind::Information;
+  fileChoiceCancelled_ = false;
   prompts_->ShowMessage(this, QString::fromStdString(text), kind);
+  if (Embedded() && kind != MessageKind::Information) {
+    // Inside the host's window the keyboard went to the box, and the window manager does
+    // not hand it back to a window it does not manage: we take it back ourselves, with
+    // the focus ring showing where it is.
+    activateWindow();
+    if (QWindow* window = windowHandle()) window->requestActivate();
+    QWidget* target = focusWidget();
+    if (!target || !target->isEnabled()) target = BClose;
+    target->setFocus(Qt::TabFocusReason);
+  }
 }
 
 void TMForm::SetBusy(bool busy) {
@@ -266,17 +361,29 @@ CourseDialogResult TMForm::EditCourseLevels(CoursesTable& courses, bool retry) {
     aids.proposals = &runProposals_;
   }
   TControlCursos dialog(courses, retry, *prompts_, helpDir_, DialogParent(this), std::move(aids));
-  KeepAboveHost(&dialog, this);
+  StayOverHost(&dialog, this);
+  // The dialog waits for the person: the normal cursor while it does, the job's busy one
+  // again once it has returned.
+  // (The cursor alone: the progress line still names the step.)
+  if (busy_) QApplication::restoreOverrideCursor();
   dialog.exec();
+  if (busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
   if (dialog.Failure()) std::rethrow_exception(dialog.Failure());
-  return {dialog.FaltanDatos(), dialog.Salida() == QLatin1String("fuera")};
+  CourseDialogResult result;
+  result.missingData = dialog.FaltanDatos();
+  result.forcedExit = dialog.ForcedExit();
+  result.cancelled = dialog.Cancelled();
+  return result;
 }
 
 void TMForm::ShowProgress(const std::string& step) {
   progress_->setText(QString::fromStdString(step) + QStringLiteral("…"));
-  // The job holds the event loop until it next asks something, so the label is painted
-  // now rather than when the loop would have got round to it.
+  // The job runs on this thread and holds the event loop until it next asks something;
+  // between its steps the window catches up on what waits (painting, the window
+  // manager's requests), so that a slow folder does not leave a ghost of the last dialog
+  // on it. What the person types waits for the job: nothing can start twice.
   progress_->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TMForm::ShowReport(const ConversionReport& report) {
@@ -290,6 +397,93 @@ void TMForm::ShowReport(const ConversionReport& report) {
       ToPath(QStringLiteral("Informe-%1-%2.csv")
                  .arg(QString::fromStdString(direction), ToQString(session_.XmlFileName.stem())));
   prompts_->ShowReport(this, report, suggested);
+}
+
+void TMForm::ShowEnd(const std::string& message, const ConversionReport& report) {
+  // The report opens from the box; "Ver el informe" is the default, so Enter goes on to it
+  // as before, and Escape leaves it closed.
+  const EndBox box = EndBoxFor(report, QString::fromStdString(message), session_.exchangeDir);
+  if (prompts_->ShowEnd(this, box.text, box.details, box.kind)) ShowReport(report);
+}
+
+void TMForm::UpdateFolderState() {
+  const std::filesystem::path& dir = session_.exchangeDir;
+  const auto line = [](const QString& title, const QString& value) {
+    return QStringLiteral("<b>%1:</b> %2").arg(title.toHtmlEscaped(), value.toHtmlEscaped());
+  };
+  QStringList lines;
+  lines << line(QStringLiteral("Carpeta de intercambio"), ToQString(dir));
+  std::error_code ec;
+  const std::filesystem::path teachers = dir / "PROFT.DBF";
+  if (std::filesystem::is_regular_file(teachers, ec)) {
+    QString text = FileTime(teachers);
+    if (const auto rows = TableRows(teachers)) text += QStringLiteral(", %1 profesores").arg(*rows);
+    if (!lastExportDocument_.empty())
+      text += QStringLiteral(", de %1").arg(ToQString(lastExportDocument_.filename()));
+    lines << line(QStringLiteral("Última exportación"), text);
+  } else {
+    lines << line(QStringLiteral("Última exportación"), QStringLiteral("ninguna en esta carpeta"));
+  }
+  const std::filesystem::path soluc = dir / "SOLUC.DBF";
+  if (std::filesystem::is_regular_file(soluc, ec)) {
+    QString text = FileTime(soluc);
+    if (const auto rows = TableRows(soluc)) text += QStringLiteral(", %1 filas").arg(*rows);
+    lines << line(QStringLiteral("Horario de Velmora (SOLUC)"), text);
+  } else {
+    lines << line(QStringLiteral("Horario de Velmora (SOLUC)"),
+                  QStringLiteral("todavía no está en la carpeta"));
+  }
+  // The result goes beside the chosen Séneca file, which usually waits in "seneca".
+  QFileInfo newest;
+  std::vector<std::filesystem::path> folders = {dir / "seneca", dir};
+  if (!session_.XmlFileName.empty()) folders.push_back(session_.XmlFileName.parent_path());
+  for (const std::filesystem::path& folder : folders) {
+    const QFileInfoList found =
+        QDir(ToQString(folder))
+            .entryInfoList({QStringLiteral("ResultadoVelmora*.xml")}, QDir::Files, QDir::Time);
+    if (!found.isEmpty() &&
+        (!newest.exists() || found.first().lastModified() > newest.lastModified()))
+      newest = found.first();
+  }
+  lines << line(QStringLiteral("Último resultado"),
+                newest.exists() ? QStringLiteral("%1, %2").arg(
+                                      newest.fileName(), newest.lastModified().toString(
+                                                             QStringLiteral("dd/MM/yyyy HH:mm")))
+                                : QStringLiteral("ninguno"));
+  state_->setText(lines.join(QStringLiteral("<br>")));
+  state_->setToolTip(newest.exists() ? newest.absoluteFilePath() : QString());
+  BRestaurar->setEnabled(!jobRunning_ && !session_.InHostMode());
+}
+
+void TMForm::BRestaurarClick() {
+  if (jobRunning_) return;
+  const std::filesystem::path& dir = session_.exchangeDir;
+  const TableSetDates dates = ListTableSets(dir);
+  if (!dates.previous) {
+    prompts_->ShowMessage(
+        this, QStringLiteral("No hay tablas anteriores que restaurar en %1.").arg(ToQString(dir)),
+        MessageKind::Information);
+    return;
+  }
+  const QString current =
+      dates.current ? QString::fromStdString(*dates.current) : QStringLiteral("ninguna");
+  const QString details =
+      QStringLiteral(
+          "Tablas actuales: %1\nTablas anteriores: %2\n\nLas anteriores vuelven a %3 y las "
+          "actuales pasan a «anterior»; restaurar otra vez las devuelve.")
+          .arg(current, QString::fromStdString(*dates.previous), ToQString(dir));
+  if (!prompts_->Confirm(this, QStringLiteral("¿Restaurar las tablas anteriores?"), details,
+                         QStringLiteral("&Restaurar")))
+    return;
+  try {
+    RestorePreviousTables(dir);
+    prompts_->ShowMessage(
+        this, QStringLiteral("Tablas anteriores restauradas en %1.").arg(ToQString(dir)),
+        MessageKind::Information);
+  } catch (const TravalenError& failure) {
+    prompts_->ShowMessage(this, QString::fromUtf8(failure.what()), MessageKind::Error);
+  }
+  UpdateFolderState();
 }
 
 void TMForm::CloseWindow() {

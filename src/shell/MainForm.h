@@ -57,6 +57,10 @@ class TMForm : public QWidget, public JobPort {
   void CloseWindow() override;
   void ShowProgress(const std::string& step) override;
   void ShowReport(const ConversionReport& report) override;
+  void ShowEnd(const std::string& message, const ConversionReport& report) override;
+
+  // Reads the exchange folder again into the state lines at the bottom.
+  void UpdateFolderState();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -71,6 +75,7 @@ class TMForm : public QWidget, public JobPort {
   void BImportarClick();
   void Button1Click();
   void ShowContextHelp();
+  void BRestaurarClick();
   // Runs a job and then does what the window does after every job.
   template <typename Job>
   void RunJob(Job job);
@@ -89,6 +94,11 @@ class TMForm : public QWidget, public JobPort {
   bool closeRequested_ = false;
   bool jobRunning_ = false;
   bool shown_ = false;
+  // The person cancelled the file dialog: the "No existe archivo" that follows informs,
+  // it does not alarm.
+  bool fileChoiceCancelled_ = false;
+  // The document of the last exportar completed since the program started.
+  std::filesystem::path lastExportDocument_;
 
   GradientPanel* Draw3D1;
   GradientPanel* Draw3D2;
@@ -102,6 +112,10 @@ class TMForm : public QWidget, public JobPort {
   QLabel* Label4;
   // The step a job is at, in the bottom band while the job runs.
   QLabel* progress_;
+  // The state of the exchange folder, and the way back to the tables of before.
+  GradientPanel* Draw3D4;
+  QLabel* state_;
+  QPushButton* BRestaurar;
   QPointer<HelpWindow> help_;
 };
 

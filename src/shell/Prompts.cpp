@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "shell/HostEmbedding.h"
 #include "shell/PathText.h"
@@ -34,7 +35,7 @@ class DialogPrompts : public Prompts {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("xml"));
-    KeepAboveHost(&dialog, owner);
+    StayOverHost(&dialog, owner);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return ToPath(dialog.selectedFiles().constFirst());
   }
@@ -42,8 +43,42 @@ class DialogPrompts : public Prompts {
   void ShowMessage(QWidget* owner, const QString& text, MessageKind kind) override {
     QMessageBox box(IconFor(kind), QStringLiteral("Travalen"), text, QMessageBox::Ok,
                     DialogParent(owner));
-    KeepAboveHost(&box, owner);
+    StayOverHost(&box, owner);
     box.exec();
+  }
+
+  bool ShowEnd(QWidget* owner, const QString& text, const QString& details,
+               MessageKind kind) override {
+    QMessageBox box(IconFor(kind), QStringLiteral("Travalen"), text, QMessageBox::NoButton,
+                    DialogParent(owner));
+    box.setObjectName(QStringLiteral("FinProceso"));
+    box.setInformativeText(details);
+    QPushButton* report = box.addButton(QStringLiteral("&Ver el informe"), QMessageBox::AcceptRole);
+    report->setObjectName(QStringLiteral("BVerInforme"));
+    QPushButton* close = box.addButton(QStringLiteral("&Cerrar"), QMessageBox::RejectRole);
+    close->setObjectName(QStringLiteral("BCerrarFin"));
+    box.setDefaultButton(report);
+    box.setEscapeButton(close);
+    StayOverHost(&box, owner);
+    box.exec();
+    return box.clickedButton() == report;
+  }
+
+  bool Confirm(QWidget* owner, const QString& text, const QString& details,
+               const QString& yes) override {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Travalen"), text, QMessageBox::NoButton,
+                    DialogParent(owner));
+    box.setObjectName(QStringLiteral("Confirmar"));
+    box.setInformativeText(details);
+    QPushButton* accept = box.addButton(yes, QMessageBox::AcceptRole);
+    accept->setObjectName(QStringLiteral("BConfirmar"));
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BNoConfirmar"));
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    StayOverHost(&box, owner);
+    box.exec();
+    return box.clickedButton() == accept;
   }
 
   std::optional<std::filesystem::path> ChooseCsvFile(
@@ -53,7 +88,7 @@ class DialogPrompts : public Prompts {
     dialog.setObjectName(QStringLiteral("SaveDialogCSV"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    KeepAboveHost(&dialog, owner);
+    StayOverHost(&dialog, owner);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return ToPath(dialog.selectedFiles().constFirst());
   }
@@ -61,7 +96,7 @@ class DialogPrompts : public Prompts {
   void ShowReport(QWidget* owner, const ConversionReport& report,
                   const std::filesystem::path& suggestedCsv) override {
     ReportWindow window(report, *this, suggestedCsv, DialogParent(owner));
-    KeepAboveHost(&window, owner);
+    StayOverHost(&window, owner);
     window.exec();
   }
 };

@@ -27,6 +27,15 @@ class Prompts {
   // person cancels.
   virtual std::optional<std::filesystem::path> ChooseCsvFile(
       QWidget* owner, const std::filesystem::path& suggested) = 0;
+  // The box at the end of a job over `owner`: `text` first, `details` under it (what the
+  // report holds, where the result went, what to do next), with "Ver el informe" (the
+  // default) and "Cerrar". True when the person asks for the report.
+  virtual bool ShowEnd(QWidget* owner, const QString& text, const QString& details,
+                       MessageKind kind) = 0;
+  // A question over `owner`: `text`, `details` under it, `yes` and "Cancelar" (the
+  // default, so that Enter alone changes nothing). True on `yes`.
+  virtual bool Confirm(QWidget* owner, const QString& text, const QString& details,
+                       const QString& yes) = 0;
   // The window "Informe de la conversión" over `owner`, modal; returns once closed.
   // "Guardar CSV…" in it proposes `suggestedCsv`.
   virtual void ShowReport(QWidget* owner, const ConversionReport& report,

@@ -17,6 +17,10 @@ QColor ProposalTint(ProposalOrigin origin) {
   return {};
 }
 
+QColor MissingTint() {
+  return QColor(255, 190, 190);  // pale red: what the warning in red asks for
+}
+
 QString ProposalMeaning(ProposalOrigin origin) {
   switch (origin) {
     case ProposalOrigin::Remembered:

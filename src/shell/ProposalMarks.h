@@ -14,5 +14,8 @@ QColor ProposalTint(ProposalOrigin origin);
 QString ProposalMeaning(ProposalOrigin origin);
 // The word the grid's legend uses for it.
 QString ProposalLegendWord(ProposalOrigin origin);
+// The tint of an empty NIVEL or CURSO in a pass after OK found it missing, the red of
+// the dialog's own warning made pale; far from the proposals' green and amber.
+QColor MissingTint();
 
 }  // namespace travalen

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -16,11 +18,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
 #include "exchange/Platform.h"
 #include "exchange/TravalenError.h"
 #include "shell/PathText.h"
 #include "shell/Prompts.h"
+#include "shell/ReportTexts.h"
 
 namespace travalen {
 
@@ -30,6 +34,20 @@ enum FindingColumn { kGravedad = 0, kTipo, kElemento, kDetalle, kFindingColumns 
 
 // What the columns sort by: the severity by its weight, the rest by their text.
 constexpr int kSortRole = Qt::UserRole + 1;
+// On a row's first cell: its kind of finding, and whether it is a finding of a folded
+// kind, the line that stands for them, or a finding shown on its own.
+constexpr int kCategoryRole = Qt::UserRole + 2;
+constexpr int kLineRole = Qt::UserRole + 3;
+enum LineKind { kSingle = 0, kMember, kFolded };
+
+// Errors and warnings of one kind beyond this many read as one line, as the command
+// line's summary does; notes of one kind always do, when there is more than one: they say
+// how something was done, and a run gives dozens of them.
+constexpr std::size_t kListedOfOneKind = 3;
+
+bool Folds(Severity severity, std::size_t count) {
+  return severity == Severity::Information ? count > 1 : count > kListedOfOneKind;
+}
 
 QString SeverityName(Severity severity) {
   switch (severity) {
@@ -73,7 +91,7 @@ QString CopiedLine(const QAbstractItemModel& model, int row) {
 // Ctrl+C copies whole findings; a table view on its own copies the current cell only.
 class FindingsView : public QTableView {
  public:
-  FindingsView(const ReportWindow& window, QWidget* parent) : QTableView(parent), window_(window) {}
+  FindingsView(ReportWindow& window, QWidget* parent) : QTableView(parent), window_(window) {}
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -82,11 +100,19 @@ class FindingsView : public QTableView {
       event->accept();
       return;
     }
+    // Enter on a folded line unfolds it (or folds it back); elsewhere it is the
+    // window's, whose default button closes it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        currentIndex().isValid() && window_.IsFoldedLine(currentIndex().row())) {
+      window_.ToggleFold(currentIndex().row());
+      event->accept();
+      return;
+    }
     QTableView::keyPressEvent(event);
   }
 
  private:
-  const ReportWindow& window_;
+  ReportWindow& window_;
 };
 
 // Wrapped texts get a little air above and below, or two lines touch the grid lines.
@@ -126,12 +152,51 @@ QString SummaryText(const ConversionReport& report) {
   part(Severity::Warning, "aviso", "avisos");
   part(Severity::Information, "nota", "notas");
   return QStringLiteral(
-             "Observaciones: %1. Pulse un título para ordenar; Ctrl+C copia las "
-             "filas elegidas.")
+             "Observaciones: %1. Intro o doble clic en una línea con ▸ muestra todos los "
+             "de su tipo; pulse un título para ordenar; Ctrl+C copia las filas elegidas.")
       .arg(parts.join(QStringLiteral(", ")));
 }
 
+// The detail as the person reads it, with the report's own title of its kind under it:
+// that one names the fields and tables, for whoever mends them.
+QString DetailText(const Finding& finding) {
+  const QString title = QString::fromUtf8(CategoryTitle(finding.category));
+  const QString detail = QString::fromStdString(finding.detail);
+  if (title == PersonTitle(finding.category)) return detail;
+  return detail.isEmpty() ? QStringLiteral("(%1)").arg(title)
+                          : QStringLiteral("%1\n(%2)").arg(detail, title);
+}
+
 }  // namespace
+
+// Hides what the filter leaves out and the findings of folded kinds.
+class FindingsFilter : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+  void SetSeverity(int severity) {
+    severity_ = severity;
+    invalidateFilter();
+  }
+  bool IsUnfolded(int category) const { return unfolded_.contains(category); }
+  void Toggle(int category) {
+    if (!unfolded_.remove(category)) unfolded_.insert(category);
+    invalidateFilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const QModelIndex first = sourceModel()->index(row, kGravedad, parent);
+    if (severity_ >= 0 && first.data(kSortRole).toInt() != severity_) return false;
+    if (first.data(kLineRole).toInt() == kMember)
+      return unfolded_.contains(first.data(kCategoryRole).toInt());
+    return true;
+  }
+
+ private:
+  int severity_ = -1;
+  QSet<int> unfolded_;
+};
 
 ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
                            std::filesystem::path suggestedCsv, QWidget* parent)
@@ -145,6 +210,17 @@ ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
   setSizeGripEnabled(true);
 
   auto* layout = new QVBoxLayout(this);
+
+  if (report_.HasErrors()) {
+    // What the errors mean for the result comes before anything else.
+    auto* lead = new QLabel(QString::fromUtf8(ErrorsLeadSentence()), this);
+    lead->setObjectName(QStringLiteral("InformeAviso"));
+    lead->setWordWrap(true);
+    lead->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff4ce; color: #8a1f11; border: 1px solid #e0b252; "
+                       "padding: 6px; font-weight: bold; }"));
+    layout->addWidget(lead);
+  }
 
   auto* heading = new QLabel(report_.direction == ConversionDirection::Exportar
                                  ? QStringLiteral("Séneca → Velmora: filas de las tablas escritas")
@@ -178,28 +254,75 @@ ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
     auto* model = new QStandardItemModel(0, kFindingColumns, this);
     model->setHorizontalHeaderLabels({QStringLiteral("Gravedad"), QStringLiteral("Tipo"),
                                       QStringLiteral("Elemento"), QStringLiteral("Detalle")});
-    for (const Finding& finding : report_.findings) {
+    const auto addRow = [&](Severity severity, FindingCategory category, LineKind kind,
+                            const QString& title, const QString& item, const QString& detail) {
       QList<QStandardItem*> cells;
-      auto* severity = new QStandardItem(style()->standardIcon(SeverityIcon(finding.severity)),
-                                         SeverityName(finding.severity));
-      severity->setData(static_cast<int>(finding.severity), kSortRole);
-      cells << severity;
-      for (const QString& text :
-           {QString::fromUtf8(CategoryTitle(finding.category)),
-            QString::fromStdString(finding.item), QString::fromStdString(finding.detail)}) {
+      auto* first =
+          new QStandardItem(style()->standardIcon(SeverityIcon(severity)), SeverityName(severity));
+      first->setData(static_cast<int>(severity), kSortRole);
+      first->setData(static_cast<int>(category), kCategoryRole);
+      first->setData(static_cast<int>(kind), kLineRole);
+      cells << first;
+      for (const QString& text : {title, item, detail}) {
         auto* cell = new QStandardItem(text);
         cell->setData(text, kSortRole);
         cell->setToolTip(text);
         cells << cell;
       }
       for (QStandardItem* cell : cells) cell->setEditable(false);
+      if (kind == kFolded) {
+        QFont bold = cells[kTipo]->font();
+        bold.setBold(true);
+        cells[kTipo]->setFont(bold);
+        cells[kElemento]->setFont(bold);
+      }
       model->appendRow(cells);
+    };
+    std::map<FindingCategory, std::size_t> counts;
+    for (const Finding& finding : report_.findings) ++counts[finding.category];
+    // A folded kind's line stands where its first finding was, with its findings after
+    // it, so that sorting (which keeps the order of equals) keeps them together.
+    QSet<int> placed;
+    for (const Finding& finding : report_.findings) {
+      const std::size_t count = counts[finding.category];
+      const QString title = PersonTitle(finding.category);
+      if (!Folds(finding.severity, count)) {
+        addRow(finding.severity, finding.category, kSingle, title,
+               QString::fromStdString(finding.item), DetailText(finding));
+        continue;
+      }
+      const int category = static_cast<int>(finding.category);
+      if (placed.contains(category)) continue;
+      placed.insert(category);
+      addRow(finding.severity, finding.category, kFolded, QStringLiteral("▸ %1").arg(title),
+             QStringLiteral("%1 de este tipo").arg(CountOf(count, finding.severity)),
+             QStringLiteral("Pulse Intro para verlos todos. El primero: %1: %2")
+                 .arg(QString::fromStdString(finding.item), DetailText(finding)));
+      for (const Finding& member : report_.findings) {
+        if (member.category != finding.category) continue;
+        addRow(member.severity, member.category, kMember, title,
+               QString::fromStdString(member.item), DetailText(member));
+      }
     }
-    auto* sorted = new QSortFilterProxyModel(this);
+    filter_ = new FindingsFilter(this);
+    FindingsFilter* sorted = filter_;
     sorted->setSourceModel(model);
     sorted->setSortRole(kSortRole);
     sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
     sorted->setSortLocaleAware(true);
+
+    auto* filterRow = new QHBoxLayout;
+    auto* filterLabel = new QLabel(QStringLiteral("&Mostrar:"), this);
+    shown_ = new QComboBox(this);
+    shown_->setObjectName(QStringLiteral("InformeFiltro"));
+    shown_->addItems({QStringLiteral("Todo"), QStringLiteral("Errores"), QStringLiteral("Avisos")});
+    filterLabel->setBuddy(shown_);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(shown_);
+    filterRow->addStretch(1);
+    layout->addLayout(filterRow);
+    connect(shown_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { Show(static_cast<Shown>(index)); });
 
     findings_ = new FindingsView(*this, this);
     findings_->setObjectName(QStringLiteral("InformeHallazgos"));
@@ -222,6 +345,9 @@ ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
     findings_->setColumnWidth(kElemento, 230);
     // Rows as tall as their wrapped texts, again whenever a column changes width.
     findings_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(findings_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+      if (IsFoldedLine(index.row())) ToggleFold(index.row());
+    });
     layout->addWidget(findings_, 1);
   }
 
@@ -231,7 +357,8 @@ ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
   saved_->hide();
   layout->addWidget(saved_);
 
-  auto* buttons = new QHBoxLayout;
+  buttons_ = new QHBoxLayout;
+  QHBoxLayout* buttons = buttons_;
   auto* copyAll = new QPushButton(QStringLiteral("Copiar todo"), this);
   copyAll->setObjectName(QStringLiteral("BCopiarTodo"));
   copyAll->setEnabled(findings_ != nullptr);
@@ -239,8 +366,9 @@ ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
   auto* save = new QPushButton(QStringLiteral("Guardar CSV…"), this);
   save->setObjectName(QStringLiteral("BGuardarCsv"));
   save->setAutoDefault(false);
-  auto* close = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                                QStringLiteral("Cerrar"), this);
+  close_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
+                           QStringLiteral("Cerrar"), this);
+  QPushButton* close = close_;
   close->setObjectName(QStringLiteral("BCerrar"));
   close->setDefault(true);
   buttons->addWidget(copyAll);
@@ -263,6 +391,59 @@ ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
   close->setFocus();
 }
 
+QPushButton* ReportWindow::AddButton(const QString& text, const char* objectName) {
+  auto* button = new QPushButton(text, this);
+  button->setObjectName(QString::fromLatin1(objectName));
+  button->setAutoDefault(false);
+  // Before the stretch that keeps "Cerrar" at the right.
+  buttons_->insertWidget(buttons_->count() - 2, button);
+  return button;
+}
+
+void ReportWindow::Show(Shown shown) {
+  if (!filter_) return;
+  if (shown_->currentIndex() != static_cast<int>(shown))
+    shown_->setCurrentIndex(static_cast<int>(shown));
+  switch (shown) {
+    case Shown::All:
+      filter_->SetSeverity(-1);
+      break;
+    case Shown::Errors:
+      filter_->SetSeverity(static_cast<int>(Severity::Error));
+      break;
+    case Shown::Warnings:
+      filter_->SetSeverity(static_cast<int>(Severity::Warning));
+      break;
+  }
+}
+
+bool ReportWindow::IsFoldedLine(int row) const {
+  if (!findings_) return false;
+  return findings_->model()->index(row, kGravedad).data(kLineRole).toInt() == kFolded;
+}
+
+void ReportWindow::ToggleFold(int row) {
+  if (!IsFoldedLine(row)) return;
+  const QModelIndex line = findings_->model()->index(row, kGravedad);
+  const int category = line.data(kCategoryRole).toInt();
+  filter_->Toggle(category);
+  // The line keeps the cursor, and says which way Enter goes now.
+  const bool open = filter_->IsUnfolded(category);
+  QAbstractItemModel* source = filter_->sourceModel();
+  const QModelIndex sourceLine = filter_->mapToSource(findings_->model()->index(row, kTipo));
+  QString title = sourceLine.data().toString();
+  title.replace(0, 1, open ? QStringLiteral("▾") : QStringLiteral("▸"));
+  source->setData(sourceLine, title);
+  const QModelIndex detail = sourceLine.siblingAtColumn(kDetalle);
+  QString text = detail.data().toString();
+  text.replace(open ? QStringLiteral("Pulse Intro para verlos todos.")
+                    : QStringLiteral("Pulse Intro para plegarlos."),
+               open ? QStringLiteral("Pulse Intro para plegarlos.")
+                    : QStringLiteral("Pulse Intro para verlos todos."));
+  source->setData(detail, text);
+  findings_->setCurrentIndex(filter_->mapFromSource(sourceLine.siblingAtColumn(kGravedad)));
+}
+
 QString ReportWindow::SelectedText() const {
   if (!findings_) return {};
   QList<int> rows;
@@ -275,12 +456,20 @@ QString ReportWindow::SelectedText() const {
 
 QString ReportWindow::AllText() const {
   if (!findings_) return {};
-  const QAbstractItemModel& model = *findings_->model();
+  // Every finding, folded or filtered out or not, the worst first: what "todo" means.
+  const QAbstractItemModel& model = *filter_->sourceModel();
   QStringList titles;
   for (int column = 0; column < model.columnCount(); ++column)
     titles << model.headerData(column, Qt::Horizontal).toString();
   QStringList lines{titles.join(QLatin1Char('\t'))};
-  for (int row = 0; row < model.rowCount(); ++row) lines << CopiedLine(model, row);
+  for (const Severity severity : {Severity::Error, Severity::Warning, Severity::Information}) {
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const QModelIndex first = model.index(row, kGravedad);
+      if (first.data(kLineRole).toInt() == kFolded) continue;
+      if (first.data(kSortRole).toInt() != static_cast<int>(severity)) continue;
+      lines << CopiedLine(model, row);
+    }
+  }
   return lines.join(QLatin1Char('\n'));
 }
 

@@ -7,6 +7,8 @@
 
 #include "job/ConversionReport.h"
 
+class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -15,8 +17,13 @@ namespace travalen {
 
 class Prompts;
 
+class FindingsFilter;
+
 // Modal: the job waits on it before it ends (and, launched by the host, before the
-// window closes). The findings can be sorted by any column, and copied or saved for
+// window closes). A report with errors leads with what they mean for the result. More
+// than three findings of one kind, and notes of one kind, are folded into one line with
+// their count (Enter or a double click on it unfolds them); a filter shows errors or
+// warnings alone. The findings can be sorted by any column, and copied or saved for
 // whoever has to act on them.
 class ReportWindow : public QDialog {
   Q_OBJECT
@@ -35,6 +42,17 @@ class ReportWindow : public QDialog {
   QString SelectedText() const;
   QString AllText() const;
 
+  // What the filter shows: every finding, or only those of one severity.
+  enum class Shown { All, Errors, Warnings };
+  void Show(Shown shown);
+  // Unfolds the folded line at `row` of the view, or folds its kind again.
+  void ToggleFold(int row);
+  bool IsFoldedLine(int row) const;
+
+  // A button in the row at the bottom, before "Cerrar", for a window that offers one
+  // more thing to do with the report.
+  QPushButton* AddButton(const QString& text, const char* objectName);
+
  private:
   void CopyAll();
   void SaveCsv();
@@ -43,7 +61,11 @@ class ReportWindow : public QDialog {
   Prompts& prompts_;
   std::filesystem::path suggestedCsv_;
   QTableView* findings_ = nullptr;
+  FindingsFilter* filter_ = nullptr;
+  QComboBox* shown_ = nullptr;
   QLabel* saved_;
+  QHBoxLayout* buttons_;
+  QPushButton* close_;
 };
 
 }  // namespace travalen

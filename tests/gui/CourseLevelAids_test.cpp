@@ -170,7 +170,7 @@ TEST(CourseLevelAids, TheFirstPassProposesAndMarksWhatThePersonHasNotChanged) {
   QTest::mouseClick(f.Button("BExportar"), Qt::LeftButton);
 
   EXPECT_TRUE(driver.AllStepsTaken());
-  EXPECT_EQ(f.script.messages, (Messages{kMissing, kFinished}));
+  EXPECT_EQ(test::Headlines(f.script.messages), (Messages{kMissing, kFinished}));
   EXPECT_EQ(ColumnOf(f.Table("GRUPOST.DBF"), "ABREV"),
             (std::vector<std::string>{"SEC1A", "SEC1B", "BACH1A", "BCT2A", "TEA1A"}));
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
+#include <functional>
 
 #include "GuiFixtures.h"
 #include "exchange/IniFile.h"
@@ -15,6 +16,7 @@
 #include "exportar/CoursesTable.h"
 #include "shell/CoursesModel.h"
 #include "shell/GradientPanel.h"
+#include "shell/ProposalMarks.h"
 #include "shell/RecordNavigator.h"
 
 namespace travalen {
@@ -81,7 +83,7 @@ TEST(CoursesDialog, LayoutAsDesigned) {
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Asignación de Niveles y Cursos"));
   EXPECT_EQ(d.size(), QSize(686, 499));
   EXPECT_EQ(d.minimumSize(), d.maximumSize());
-  EXPECT_EQ(d.pos(), QPoint(283, 200));
+  // No fixed place: over the middle of the window that opened it (see the run below).
 
   auto* panel = Find<GradientPanel>(d, "Draw3D1");
   ASSERT_NE(panel, nullptr);
@@ -151,7 +153,8 @@ TEST(CoursesDialog, LayoutAsDesigned) {
        red,
        QColor(166, 202, 240),
        true},
-      {"BitBtn1", {519, 397, 101, 25}, "Aceptar", {}, {}, true},
+      {"BitBtn1", {468, 397, 101, 25}, "Aceptar", {}, {}, true},
+      {"BCancelar", {575, 397, 101, 25}, "Cancelar", {}, {}, true},
       {"BitBtn2", {463, 424, 218, 24}, "Forzar Salida Sin Terminar Proceso ", red, {}, false},
       {"Label8",
        {479, 450, 182, 39},
@@ -291,7 +294,7 @@ TEST(CoursesDialog, AceptarHasAShortcutAndKeepsItsCaption) {
     EXPECT_EQ(f.dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(f.dialog.FaltanDatos());  // the check ran: CURSO and a row are empty
     EXPECT_EQ(ColumnOf(f.table, "NIVEL")[0], "ESO");
-    EXPECT_EQ(f.script.messages, (std::vector<PersonScript::Message>{kMissing}));
+    EXPECT_EQ(test::Headlines(f.script.messages), (std::vector<PersonScript::Message>{kMissing}));
   }
 }
 
@@ -308,10 +311,101 @@ TEST(CoursesDialog, RetryShowsTheForcedExitUntilAnotherColumnIsEntered) {
   EXPECT_FALSE(Shows(f.dialog, "Label8"));
 }
 
-TEST(CoursesDialog, EscapeDoesNotEndThePass) {
-  DialogFixture f(false);
-  QTest::keyClick(&f.dialog, Qt::Key_Escape);
-  EXPECT_TRUE(f.dialog.isVisible());
+// Every way of saying no ends the pass as cancelled, with nothing checked and what was
+// typed kept; OK and the forced exit are not a cancel.
+TEST(CoursesDialog, CancelarEscapeAndTheTitleBarCancelThePass) {
+  struct Case {
+    const char* how;
+    std::function<void(TControlCursos&)> act;
+    bool cancelled;
+    bool forcedExit;
+  };
+  const Case cases[] = {
+      {"Cancelar from the keyboard",
+       [](TControlCursos& d) {
+         auto* cancelar = Find<QPushButton>(d, "BCancelar");
+         cancelar->setFocus(Qt::TabFocusReason);
+         PressKey(Qt::Key_Return);
+       },
+       true, false},
+      {"Escape",
+       [](TControlCursos& d) {
+         // The first closes the cell editor that Enter opened on the next cell...
+         PressKey(Qt::Key_Escape);
+         EXPECT_TRUE(d.isVisible());
+         // ...the second is the dialog's.
+         PressKey(Qt::Key_Escape);
+       },
+       true, false},
+      {"the title bar", [](TControlCursos& d) { d.close(); }, true, false},
+      {"Aceptar", [](TControlCursos& d) { Find<QPushButton>(d, "BitBtn1")->click(); }, false,
+       false},
+      {"the forced exit", [](TControlCursos& d) { Find<QPushButton>(d, "BitBtn2")->click(); },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    DialogFixture f(true);
+    // A value typed and committed, then the focus back on the dialog's grid.
+    TypeIntoCell(*f.dialog.Grid(), 0, CoursesModel::kNivel, "ESO");
+    PressKey(Qt::Key_Return);
+    c.act(f.dialog);
+    EXPECT_FALSE(f.dialog.isVisible());
+    EXPECT_EQ(f.dialog.Cancelled(), c.cancelled);
+    EXPECT_EQ(f.dialog.ForcedExit(), c.forcedExit);
+    if (c.cancelled) {
+      EXPECT_FALSE(f.dialog.FaltanDatos());
+      EXPECT_TRUE(f.script.messages.empty());  // no check ran
+    }
+    EXPECT_EQ(ColumnOf(f.table, "NIVEL")[0], "ESO");
+  }
+}
+
+// A pass after OK found courses without level names them in the warning, marks their
+// empty cells and puts the cursor on the first.
+TEST(CoursesDialog, MissingCoursesAreNamedAndMarked) {
+  DialogFixture f(false, {{"212306", "1º de E.S.O."},
+                          {"212307", "1º de Bachillerato"},
+                          {"212308", "2º de Bachillerato"}});
+  CoursesGrid* grid = f.dialog.Grid();
+  TypeIntoCell(*grid, 0, CoursesModel::kNivel, "ESO");
+  PressKey(Qt::Key_Return);
+  TypeKeys("1");
+  PressKey(Qt::Key_Return);
+  TypeIntoCell(*grid, 1, CoursesModel::kNivel, "BCT");  // CURSO left empty
+  PressKey(Qt::Key_Return);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+  ASSERT_TRUE(f.dialog.FaltanDatos());
+  ASSERT_EQ(f.script.messages.size(), 1u);
+  EXPECT_EQ(f.script.messages[0].text.toStdString(),
+            "¡Atención! Falta algún Dato\n\nFalta el NIVEL o el CURSO de:\n"
+            "«1º de Bachillerato» (212307)\n«2º de Bachillerato» (212308)");
+
+  // The next pass, as the run opens it.
+  CoursesTable again = CoursesTable::Open(f.table);
+  TControlCursos retry(again, true, f.prompts, f.dir / "help");
+  retry.show();
+  retry.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&retry));
+  EXPECT_TRUE(Shows(retry, "Label3"));
+  EXPECT_TRUE(Shows(retry, "Label2"));
+  EXPECT_TRUE(Shows(retry, "BitBtn2"));
+  const QAbstractItemModel* model = retry.Grid()->model();
+  // The first empty cell has the cursor: row 1's CURSO, as its NIVEL is there.
+  EXPECT_EQ(retry.Grid()->currentIndex(), model->index(1, CoursesModel::kCurso));
+  const auto marked = [&](int row, int column) {
+    return model->index(row, column).data(Qt::BackgroundRole).value<QColor>() == MissingTint();
+  };
+  EXPECT_FALSE(marked(0, CoursesModel::kNivel));
+  EXPECT_FALSE(marked(1, CoursesModel::kNivel));
+  EXPECT_TRUE(marked(1, CoursesModel::kCurso));
+  EXPECT_TRUE(marked(2, CoursesModel::kNivel));
+  EXPECT_TRUE(marked(2, CoursesModel::kCurso));
+  // Filled, the mark goes.
+  TypeKeys("2");
+  PressKey(Qt::Key_Return);
+  EXPECT_FALSE(marked(1, CoursesModel::kCurso));
+  retry.reject();
 }
 
 TEST(CoursesDialog, NavigatorMovesThroughTheRows) {
@@ -365,9 +459,8 @@ TEST(CoursesDialogRun, MissingDataAsksAgainAndTheTypedLevelsMakeTheGroups) {
   };
   CourseDialogDriver driver({
       [&](TControlCursos& d) {
-        // The busy cursor stays over the dialog while the job waits for it.
-        ASSERT_NE(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        // The dialog waits for the person: the normal cursor over it, not the job's.
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_FALSE(Shows(d, "BitBtn2"));
         EXPECT_FALSE(Shows(d, "Label8"));
         EXPECT_FALSE(Shows(d, "Label3"));
@@ -386,12 +479,14 @@ TEST(CoursesDialogRun, MissingDataAsksAgainAndTheTypedLevelsMakeTheGroups) {
       [&](TControlCursos& d) {
         EXPECT_TRUE(Shows(d, "BitBtn2"));
         EXPECT_TRUE(Shows(d, "Label8"));
-        EXPECT_FALSE(Shows(d, "Label3"));
+        // The incidences stay in view on the pass that asks to mend them.
+        EXPECT_TRUE(Shows(d, "Label3"));
         CoursesGrid* grid = d.Grid();
         EXPECT_EQ(CellText(*grid, 1, CoursesModel::kNivel), "BCT");  // kept from pass one
-        TypeIntoCell(*grid, 1, CoursesModel::kCurso, "2");
-        EXPECT_FALSE(Shows(d, "BitBtn2"));  // another column was entered
-        EXPECT_FALSE(Shows(d, "Label8"));
+        // The cursor waits on the empty cell; typing there keeps the forced exit in view.
+        EXPECT_EQ(grid->currentIndex(), grid->model()->index(1, CoursesModel::kCurso));
+        TypeKeys("2");
+        EXPECT_TRUE(Shows(d, "BitBtn2"));
         // OK straight from the open cell: the value is saved before the check.
         QTest::mouseClick(Find<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
       },
@@ -400,7 +495,7 @@ TEST(CoursesDialogRun, MissingDataAsksAgainAndTheTypedLevelsMakeTheGroups) {
   QTest::mouseClick(f.Button("BExportar"), Qt::LeftButton);
 
   EXPECT_TRUE(driver.AllStepsTaken());
-  EXPECT_EQ(f.script.messages, (Messages{kMissing, kFinished}));
+  EXPECT_EQ(test::Headlines(f.script.messages), (Messages{kMissing, kFinished}));
   EXPECT_EQ(warningsBehindMessage, (std::vector<std::pair<bool, bool>>{{true, true}}));
   EXPECT_EQ(f.form->session().TransformResult, 1);
   EXPECT_FALSE(f.Button("BExportar")->isEnabled());
@@ -434,7 +529,7 @@ TEST(CoursesDialogRun, ForcedExitClosesTheWindowAfterTheJob) {
     if (!host) QTest::mouseClick(f.Button("BExportar"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.form->isVisible(); }));
     EXPECT_TRUE(driver.AllStepsTaken());
-    EXPECT_EQ(f.script.messages, (Messages{kMissing}));
+    EXPECT_EQ(test::Headlines(f.script.messages), (Messages{kMissing}));
     EXPECT_EQ(f.form->session().TransformResult, 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ReadIniValue(f.IniFile(), "Transformadores", "Transformado"),
@@ -442,7 +537,7 @@ TEST(CoursesDialogRun, ForcedExitClosesTheWindowAfterTheJob) {
   }
 }
 
-TEST(CoursesDialogRun, ClosingByTheTitleBarEndsTheLoopAndKeepsWhatWasTyped) {
+TEST(CoursesDialogRun, ClosingByTheTitleBarEndsTheLoopUncheckedAndKeepsWhatWasTyped) {
   FormFixture f;
   f.script.files = {f.WriteSchool()};
   CourseDialogDriver driver({[](TControlCursos& d) {
@@ -454,7 +549,9 @@ TEST(CoursesDialogRun, ClosingByTheTitleBarEndsTheLoopAndKeepsWhatWasTyped) {
   EXPECT_TRUE(driver.AllStepsTaken());
   EXPECT_EQ(driver.DialogsSeen(), 1);
   EXPECT_EQ(ColumnOf(f.Table("CURSOST.DBF"), "NIVEL"), (std::vector<std::string>{"ESO", ""}));
-  EXPECT_EQ(f.script.messages, (Messages{kFinished}));
+  // No check ran: the close is a cancel, not an OK.
+  for (const PersonScript::Message& message : test::Headlines(f.script.messages))
+    EXPECT_NE(message, kMissing);
 }
 
 TEST(CoursesDialogRun, AnEmptyCourseTableBeginsABlankRowThatCountsAsMissing) {
@@ -473,7 +570,7 @@ TEST(CoursesDialogRun, AnEmptyCourseTableBeginsABlankRowThatCountsAsMissing) {
   f.Show();
   QTest::mouseClick(f.Button("BExportar"), Qt::LeftButton);
   EXPECT_TRUE(driver.AllStepsTaken());
-  EXPECT_EQ(f.script.messages, (Messages{kMissing}));
+  EXPECT_EQ(test::Headlines(f.script.messages), (Messages{kMissing}));
   EXPECT_EQ(ColumnOf(f.Table("CURSOST.DBF"), "CLAVE"), (std::vector<std::string>{""}));
 }
 

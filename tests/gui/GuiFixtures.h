@@ -41,6 +41,14 @@ struct PersonScript {
   std::vector<Message> messages;
   // Called while a message is up, to look at the window behind it.
   std::function<void(QWidget* owner, const QString& text)> onMessage;
+  // The box at the end of a job is recorded in `messages` too, its text and kind; what
+  // it says under them goes here. `openReport` is the person's answer to it.
+  std::vector<QString> endDetails;
+  bool openReport = true;
+  // Questions asked (their text and details), and the answers, in order; when the
+  // answers run out the person says no.
+  std::vector<QString> questions;
+  std::deque<bool> answers;
   // Answers to "Guardar informe", in order; when they run out the person cancels.
   std::deque<std::optional<std::filesystem::path>> csvFiles;
   // The reports the jobs showed, in order.
@@ -50,6 +58,16 @@ struct PersonScript {
   // and the window is closed after it.
   std::function<void(ReportWindow& window)> onReport;
 };
+
+// The messages with each text cut before its first empty line: what a box leads with,
+// without the details under it (the courses a warning names, where a result went).
+inline std::vector<PersonScript::Message> Headlines(std::vector<PersonScript::Message> messages) {
+  for (PersonScript::Message& message : messages) {
+    const qsizetype cut = message.text.indexOf(QStringLiteral("\n\n"));
+    if (cut >= 0) message.text.truncate(cut);
+  }
+  return messages;
+}
 
 class ScriptedPrompts : public Prompts {
  public:
@@ -66,6 +84,19 @@ class ScriptedPrompts : public Prompts {
   void ShowMessage(QWidget* owner, const QString& text, MessageKind kind) override {
     script_.messages.push_back({text, kind});
     if (script_.onMessage) script_.onMessage(owner, text);
+  }
+  bool ShowEnd(QWidget* owner, const QString& text, const QString& details,
+               MessageKind kind) override {
+    script_.endDetails.push_back(details);
+    ShowMessage(owner, text, kind);
+    return script_.openReport;
+  }
+  bool Confirm(QWidget*, const QString& text, const QString& details, const QString&) override {
+    script_.questions.push_back(text + QLatin1Char('\n') + details);
+    if (script_.answers.empty()) return false;
+    const bool answer = script_.answers.front();
+    script_.answers.pop_front();
+    return answer;
   }
   std::optional<std::filesystem::path> ChooseCsvFile(QWidget*,
                                                      const std::filesystem::path&) override {

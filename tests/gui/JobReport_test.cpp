@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTableView>
 #include <algorithm>
+#include <memory>
+#include <set>
 
 #include "GuiFixtures.h"
 #include "exchange/IniFile.h"
+#include "shell/ReportTexts.h"
 #include "shell/ReportWindow.h"
 
 namespace travalen {
@@ -22,14 +27,19 @@ using test::TempDir;
 using Messages = std::vector<PersonScript::Message>;
 const PersonScript::Message kFinished{"Proceso finalizado", MessageKind::Information};
 
-// A finding as one copied line: the cells as the window shows them, tab-separated.
+// A finding as one copied line: the cells as the window shows them, tab-separated; the
+// kind under the person's title, its technical title after the detail.
 QString Line(const Finding& finding) {
   const char* severity = finding.severity == Severity::Error     ? "Error"
                          : finding.severity == Severity::Warning ? "Aviso"
                                                                  : "Información";
-  return QStringList{QString::fromUtf8(severity),
-                     QString::fromUtf8(CategoryTitle(finding.category)),
-                     QString::fromStdString(finding.item), QString::fromStdString(finding.detail)}
+  const QString technical = QString::fromUtf8(CategoryTitle(finding.category));
+  QString detail = QString::fromStdString(finding.detail);
+  if (technical != PersonTitle(finding.category))
+    detail = detail.isEmpty() ? QStringLiteral("(%1)").arg(technical)
+                              : QStringLiteral("%1 (%2)").arg(detail, technical);
+  return QStringList{QString::fromUtf8(severity), PersonTitle(finding.category),
+                     QString::fromStdString(finding.item), detail}
       .join(QLatin1Char('\t'));
 }
 
@@ -71,16 +81,8 @@ TEST(JobReport, HostedExportarShowsItsStepsThenWaitsOnTheReportBeforeClosing) {
     std::vector<Finding> shown = report.findings;
     std::stable_sort(shown.begin(), shown.end(),
                      [](const Finding& a, const Finding& b) { return a.severity > b.severity; });
-    ASSERT_EQ(view->model()->rowCount(), static_cast<int>(shown.size()));
 
-    // Ctrl+C copies the selected findings, whole, one line each.
-    view->setFocus();
-    view->selectRow(0);
-    view->selectionModel()->select(view->model()->index(1, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), Line(shown[0]) + "\n" + Line(shown[1]));
-
+    // "Copiar todo" copies every finding, folded or not.
     QTest::mouseClick(Find<QPushButton>(window, "BCopiarTodo"), Qt::LeftButton);
     QStringList all;
     all << QStringLiteral("Gravedad\tTipo\tElemento\tDetalle");
@@ -145,13 +147,24 @@ TEST(JobReport, CopiesAndSavesTheFindingsAsShown) {
   ReportWindow window(report, prompts, dir / "sugerido.csv");
   window.show();
 
+  // The errors lead, with what they mean for the result.
+  EXPECT_EQ(Find<QLabel>(window, "InformeAviso")->text(),
+            QStringLiteral("El documento guardado tiene errores que Séneca rechazaría: no lo "
+                           "suba a Séneca hasta corregirlos."));
   QTest::mouseClick(Find<QPushButton>(window, "BCopiarTodo"), Qt::LeftButton);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
             "Gravedad\tTipo\tElemento\tDetalle\n"
-            "Error\tEl documento guardado no se lee como se escribió\t"
-            "ResultadoVelmoraseneca.xml\tno se lee\n"
-            "Aviso\tActividades escritas con claves vacías\tProfesor «GLA»; Ana\t"
-            "falta \"X_UNIDAD\"");
+            "Error\tEl documento guardado no se lee igual que se escribió\t"
+            "ResultadoVelmoraseneca.xml\tno se lee (El documento guardado no se lee como se "
+            "escribió)\n"
+            "Aviso\tActividades a las que les falta un dato que Séneca necesita\t"
+            "Profesor «GLA»; Ana\tfalta \"X_UNIDAD\" (Actividades escritas con claves vacías)");
+  // Ctrl+C copies the rows chosen, as shown.
+  QTableView* view = window.Findings();
+  view->setFocus();
+  view->selectRow(1);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), Line(report.findings[0]));
 
   QTest::mouseClick(Find<QPushButton>(window, "BGuardarCsv"), Qt::LeftButton);
   EXPECT_EQ(test::ReadFile(dir / "informe.csv"),
@@ -162,6 +175,135 @@ TEST(JobReport, CopiesAndSavesTheFindingsAsShown) {
             "informacion;documento_resultado;/tmp/ResultadoVelmoraseneca.xml;\r\n"
             "aviso;clave_vacia;\"Profesor «GLA»; Ana\";\"falta \"\"X_UNIDAD\"\"\"\r\n"
             "error;resultado_defectuoso;ResultadoVelmoraseneca.xml;no se lee\r\n");
+}
+
+// More than three errors or warnings of one kind, and notes of one kind, read as one line
+// with their count; Enter on it unfolds them, and the filter shows one severity alone.
+// All from the keyboard.
+TEST(JobReport, FindingsOfOneKindFoldAndTheFilterShowsOneSeverity) {
+  ConversionReport report;
+  report.direction = ConversionDirection::Importar;
+  report.resultFile = "/tmp/ResultadoVelmoraseneca.xml";
+  struct Kind {
+    FindingCategory category;
+    int count;
+    bool folds;
+  };
+  const Kind kinds[] = {
+      {FindingCategory::UnknownRoom, 5, true},               // errors, more than three
+      {FindingCategory::UnknownEmployee, 3, false},          // errors, three
+      {FindingCategory::TeacherWithoutActivities, 4, true},  // warnings, more than three
+      {FindingCategory::TeacherTwiceInSlot, 1, false},       // a warning alone
+      {FindingCategory::ValuesInAnotherOrder, 2, true},      // notes, more than one
+  };
+  for (const Kind& kind : kinds)
+    for (int i = 0; i < kind.count; ++i)
+      report.Add(kind.category, "elemento " + std::to_string(i), "detalle");
+  report.SortWorstFirst();
+  PersonScript script;
+  test::ScriptedPrompts prompts{script};
+  ReportWindow window(report, prompts, "/tmp/informe.csv");
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTableView* view = window.Findings();
+  ASSERT_NE(view, nullptr);
+  const auto rowsOf = [&](FindingCategory category) {
+    int rows = 0;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+      if (view->model()->index(row, 1).data().toString().endsWith(PersonTitle(category))) ++rows;
+    return rows;
+  };
+  const auto foldedLineOf = [&](FindingCategory category) {
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+      if (window.IsFoldedLine(row) &&
+          view->model()->index(row, 1).data().toString().endsWith(PersonTitle(category)))
+        return row;
+    return -1;
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(PersonTitle(kind.category).toStdString());
+    EXPECT_EQ(rowsOf(kind.category), kind.folds ? 1 : kind.count);
+    EXPECT_EQ(foldedLineOf(kind.category) >= 0, kind.folds);
+  }
+  const int rooms = foldedLineOf(FindingCategory::UnknownRoom);
+  ASSERT_GE(rooms, 0);
+  EXPECT_TRUE(view->model()->index(rooms, 2).data().toString().startsWith("5 errores"));
+
+  // Enter on the folded line shows every one of them, under it; again, folds them.
+  view->setFocus();
+  view->setCurrentIndex(view->model()->index(rooms, 0));
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_TRUE(window.isVisible());  // the window's default button was not pressed
+  EXPECT_EQ(rowsOf(FindingCategory::UnknownRoom), 6);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(rowsOf(FindingCategory::UnknownRoom), 1);
+
+  // The filter, reached with Alt+M: errors alone, then warnings alone, then all.
+  auto* filter = Find<QComboBox>(window, "InformeFiltro");
+  QTest::keyClick(&window, Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), filter);
+  const auto severities = [&] {
+    std::set<QString> seen;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+      seen.insert(view->model()->index(row, 0).data().toString());
+    return seen;
+  };
+  QTest::keyClick(filter, Qt::Key_Down);
+  EXPECT_EQ(severities(), (std::set<QString>{"Error"}));
+  QTest::keyClick(filter, Qt::Key_Down);
+  EXPECT_EQ(severities(), (std::set<QString>{"Aviso"}));
+  EXPECT_EQ(rowsOf(FindingCategory::TeacherWithoutActivities), 1);
+  QTest::keyClick(filter, Qt::Key_Up);
+  QTest::keyClick(filter, Qt::Key_Up);
+  EXPECT_EQ(severities(), (std::set<QString>{"Error", "Aviso", "Información"}));
+}
+
+// After importar with errors the end is a warning, not "Proceso finalizado": it leads with
+// what the errors mean, gives their count and where the document went, and its default
+// button opens the report.
+TEST(JobReport, AnImportarWithErrorsEndsInAWarningThatOpensTheReport) {
+  ConversionReport report;
+  report.direction = ConversionDirection::Importar;
+  report.resultFile = "/tmp/ResultadoVelmoraseneca.xml";
+  report.Add(FindingCategory::UnknownRoom, "Aula 9", "X_DEPENDENCIA 99");
+  report.Add(FindingCategory::UnknownRoom, "Aula 8", "X_DEPENDENCIA 98");
+  report.Add(FindingCategory::TeacherWithoutActivities, "GLA", "");
+  const EndBox box = EndBoxFor(report, QStringLiteral("Proceso finalizado"), "/tmp/VTEMP");
+  EXPECT_EQ(box.kind, MessageKind::Warning);
+  EXPECT_EQ(box.text, QString::fromUtf8(ErrorsLeadSentence()));
+  EXPECT_TRUE(box.details.contains(QStringLiteral("2 errores y 1 aviso")))
+      << box.details.toStdString();
+  EXPECT_TRUE(box.details.contains(QStringLiteral("/tmp/ResultadoVelmoraseneca.xml")));
+  EXPECT_FALSE(box.details.contains(QStringLiteral("Suba")));
+
+  // The same report clean: the closing message, where the file went and the next step.
+  ConversionReport clean = report;
+  clean.findings.clear();
+  const EndBox done = EndBoxFor(clean, QStringLiteral("Proceso finalizado"), "/tmp/VTEMP");
+  EXPECT_EQ(done.kind, MessageKind::Information);
+  EXPECT_EQ(done.text, QStringLiteral("Proceso finalizado"));
+  EXPECT_TRUE(done.details.contains(
+      QStringLiteral("Siguiente paso: suba «ResultadoVelmoraseneca.xml» a Séneca.")));
+  ConversionReport exported;
+  const EndBox tables = EndBoxFor(exported, QStringLiteral("Proceso finalizado"), "/tmp/VTEMP");
+  EXPECT_TRUE(tables.details.contains(QStringLiteral("/tmp/VTEMP")));
+  EXPECT_TRUE(tables.details.contains(QStringLiteral("abra Velmora y cargue las tablas")));
+
+  // The real box, from the keyboard: Enter takes its default button, the report.
+  std::unique_ptr<Prompts> dialogs = MakeDialogPrompts();
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+    auto* end = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->icon(), QMessageBox::Warning);
+    EXPECT_EQ(end->text(), box.text);
+    EXPECT_EQ(end->defaultButton()->objectName(), QStringLiteral("BVerInforme"));
+    QTest::keyClick(end, Qt::Key_Return);
+  });
+  asked = dialogs->ShowEnd(nullptr, box.text, box.details, box.kind);
+  EXPECT_TRUE(asked);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ using test::FormFixture;
 using test::PersonScript;
 
 using Messages = std::vector<PersonScript::Message>;
-const PersonScript::Message kNoFile{"No existe archivo", MessageKind::Error};
+// After a cancelled file dialog: the words the host relies on, without an error's icon.
+const PersonScript::Message kNoFile{"No existe archivo", MessageKind::Information};
 
 // A handle that is well-formed but names no window on any display we run on.
 const char* const kNoWindow = "7FFFFFF0";
@@ -30,7 +31,8 @@ TEST(MainForm, LayoutAsDesigned) {
   f.Show();
   TMForm& form = *f.form;
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Exportar e importar datos entre Velmora y Séneca"));
-  EXPECT_EQ(form.size(), QSize(632, 266));
+  // The form as designed, with the band of the folder's state under it.
+  EXPECT_EQ(form.size(), QSize(632, 350));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
   EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
@@ -76,6 +78,7 @@ TEST(MainForm, LayoutAsDesigned) {
            Control{"BClose", "Draw3D1", {256, 32, 89, 25}, "&Salir"},
            Control{"Button1", "Draw3D1", {264, 67, 75, 19}, "F1 AYUDA"},
            Control{"Label1", "Draw3D1", {8, 72, 227, 13}, "Travalen V-" TRAVALEN_VERSION},
+           Control{"BRestaurar", "Draw3D4", {428, 30, 196, 25}, "&Restaurar las tablas anteriores"},
        }) {
     SCOPED_TRACE(c.name);
     auto* widget = test::Find<QWidget>(form, c.name);
@@ -97,7 +100,7 @@ TEST(MainForm, LayoutAsDesigned) {
 
   // Tab order: the bottom band first, then the job panels.
   QWidget* w = f.Button("BClose");
-  for (const char* next : {"Button1", "BExportar", "BImportar"}) {
+  for (const char* next : {"Button1", "BExportar", "BImportar", "BRestaurar"}) {
     w = w->nextInFocusChain();
     while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
     EXPECT_EQ(w->objectName(), next);
@@ -184,6 +187,11 @@ TEST(MainForm, FileDialogOpensInTheSenecaFolderWhenThereIsOne) {
   EXPECT_EQ(f.script.messages, (Messages{kNoFile, kNoFile, kNoFile}));
   EXPECT_TRUE(f.Button("BExportar")->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // A file named that is not there is a fault, and says so with the error's icon.
+  f.script.files = {f.dir / "no-esta.xml"};
+  QTest::mouseClick(f.Button("BExportar"), Qt::LeftButton);
+  ASSERT_EQ(f.script.messages.size(), 4u);
+  EXPECT_EQ(f.script.messages[3], (PersonScript::Message{"No existe archivo", MessageKind::Error}));
 }
 
 TEST(MainForm, AFailedJobRestoresTheCursorAndKeepsTheButtons) {
