@@ -3,7 +3,7 @@
 #include "shell/HelpWindow.h"
 
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -24,14 +24,24 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   browser_->setObjectName(QStringLiteral("HelpBrowser"));
   browser_->setOpenExternalLinks(true);
   layout->addWidget(browser_);
+  // The page has the keyboard when the window does: arrows and Page Down read on.
+  setFocusProxy(browser_);
+  browser_->setFocus();
   connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
     const QString title = browser_->documentTitle();
     setWindowTitle(title.isEmpty() ? QStringLiteral("Ayuda de Travalen") : title);
   });
   resize(720, 540);
-  // A reading window: Escape puts it away, as it does a dialog.
-  auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(close, &QShortcut::activated, this, &QWidget::close);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  // A reading window: Escape puts it away, as it does a dialog. The browser leaves the
+  // key to its window.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void HelpWindow::PlaceBeside(const QWidget& owner) {

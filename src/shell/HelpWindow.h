@@ -24,6 +24,9 @@ class HelpWindow : public QWidget {
   // Puts the window beside `owner`'s window, on the screen.
   void PlaceBeside(const QWidget& owner);
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QTextBrowser* browser_;
 };

@@ -183,7 +183,7 @@ void TMForm::BuildForm() {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setObjectName(QString::fromLatin1(name));
     connect(shortcut, &QShortcut::activated, button, [button] {
-      if (button->isEnabled()) button->animateClick();
+      if (button->isEnabled()) button->click();
     });
   };
   jobKey(QKeySequence(Qt::ALT | Qt::Key_E), BExportar, "AtajoExportar");
@@ -228,9 +228,9 @@ void TMForm::showEvent(QShowEvent* event) {
 }
 
 void TMForm::FormShow() {
-  if (!launch_.HostProtocol()) return;
   // A folder set after the window was made (the tests do) is read again now.
   UpdateFolderState();
+  if (!launch_.HostProtocol()) return;
   if (launch_.RunsImportar()) BImportarClick();
   if (launch_.RunsExportar()) BExportarClick();
 }

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QLabel>
 #include <QTextBrowser>
 
 #include "GuiFixtures.h"
 #include "exchange/IniFile.h"
+#include "shell/CoursesModel.h"
 #include "shell/GradientPanel.h"
 #include "shell/HelpWindow.h"
 #include "shell/PathText.h"
@@ -235,6 +237,92 @@ TEST(MainForm, HelpOpensTheManualsPagesWhenTheyAreThere) {
   EXPECT_EQ(f.form->findChildren<HelpWindow*>().size(), 1);
   EXPECT_EQ(help->Browser()->source().toLocalFile().toStdString(),
             (f.dir / "help" / "indice.html").string());
+
+  // The page has the keyboard in its window, and Escape there puts the help away, as it
+  // does a dialog.
+  EXPECT_EQ(help->focusWidget(), help->Browser());
+  QTest::keyClick(help->Browser(), Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+}
+
+// Enter, and the keypad's Enter, press the button that has the keyboard; Alt+E and Alt+I
+// start the two jobs, whose buttons share the caption "Aceptar".
+TEST(MainForm, TheKeyboardPressesTheButtons) {
+  struct Case {
+    const char* how;
+    const char* button;  // focused first, or null
+    QKeyCombination keys;
+  };
+  for (const Case& c : {Case{"Enter", "BExportar", QKeyCombination(Qt::Key_Return)},
+                        Case{"keypad Enter", "BImportar",
+                             QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)},
+                        Case{"Alt+E", nullptr, QKeyCombination(Qt::AltModifier, Qt::Key_E)},
+                        Case{"Alt+I", nullptr, QKeyCombination(Qt::AltModifier, Qt::Key_I)}}) {
+    SCOPED_TRACE(c.how);
+    FormFixture f;
+    f.Show();
+    f.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    if (c.button) f.Button(c.button)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), c.keys.key(), c.keys.keyboardModifiers());
+    // The job started: it asked for its file (and, cancelled, said so).
+    EXPECT_EQ(f.script.fileDialogDirs.size(), 1u);
+    EXPECT_EQ(f.script.messages, (Messages{kNoFile}));
+  }
+}
+
+// The state of the exchange folder, read when the window opens and after each job.
+TEST(MainForm, TheWindowShowsTheStateOfTheExchangeFolder) {
+  FormFixture f;
+  f.Show();
+  auto* state = test::Find<QLabel>(*f.form, "LabelEstado");
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(state->text().contains(ToQString(f.form->session().exchangeDir)));
+  EXPECT_TRUE(state->text().contains("ninguna en esta carpeta"));
+  EXPECT_TRUE(state->text().contains("todavía no está en la carpeta"));
+
+  f.script.files = {f.WriteSchool()};
+  test::CourseDialogDriver driver({[](TControlCursos& d) {
+    for (int row = 0; row < 2; ++row) {
+      test::TypeIntoCell(*d.Grid(), row, CoursesModel::kNivel, row == 0 ? "ESO" : "BCT");
+      test::PressKey(Qt::Key_Return);
+      test::TypeKeys("1");
+      test::PressKey(Qt::Key_Return);
+    }
+    QTest::mouseClick(test::Find<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+  }});
+  QTest::mouseClick(f.Button("BExportar"), Qt::LeftButton);
+  ASSERT_TRUE(driver.AllStepsTaken());
+  // One teacher in the school, from its document.
+  EXPECT_TRUE(state->text().contains("1 profesores, de seneca.xml")) << state->text().toStdString();
+  // The end named where the tables went and what comes next.
+  ASSERT_EQ(f.script.endDetails.size(), 1u);
+  EXPECT_TRUE(f.script.endDetails[0].contains(ToQString(f.form->session().exchangeDir)));
+  EXPECT_TRUE(f.script.endDetails[0].contains("abra Velmora y cargue las tablas"));
+}
+
+// "Restaurar las tablas anteriores" asks first, with the date of each set, and says
+// plainly when there is nothing to restore.
+TEST(MainForm, RestoringTheEarlierTablesAsksFirst) {
+  FormFixture f;
+  f.Show();
+  const auto exchange = f.form->session().exchangeDir;
+  QTest::mouseClick(f.Button("BRestaurar"), Qt::LeftButton);
+  ASSERT_EQ(f.script.messages.size(), 1u);
+  EXPECT_TRUE(f.script.messages[0].text.startsWith("No hay tablas anteriores"));
+  EXPECT_TRUE(f.script.questions.empty());
+
+  std::filesystem::create_directories(exchange / "anterior");
+  test::WriteFile(exchange / "PROFT.DBF", "actual");
+  test::WriteFile(exchange / "anterior" / "PROFT.DBF", "anterior");
+  f.script.answers = {false};
+  QTest::mouseClick(f.Button("BRestaurar"), Qt::LeftButton);
+  ASSERT_EQ(f.script.questions.size(), 1u);
+  EXPECT_TRUE(f.script.questions[0].startsWith("¿Restaurar las tablas anteriores?"));
+  const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+  EXPECT_EQ(f.script.questions[0].count(today), 2) << f.script.questions[0].toStdString();
+  EXPECT_EQ(f.script.messages.size(), 1u);  // said no: nothing done, nothing said
+  EXPECT_EQ(test::ReadFile(exchange / "PROFT.DBF"), "actual");
 }
 
 }  // namespace
