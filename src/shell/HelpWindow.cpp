@@ -2,8 +2,8 @@
 // the desktop's browser.
 #include "shell/HelpWindow.h"
 
-#include <QScreen>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>

@@ -97,6 +97,24 @@ void ReleaseFromHost(QWidget* window) {
   if (QWindow* handle = window->windowHandle()) handle->setParent(nullptr);
 }
 
+void TakeKeyboardInHost(QWidget* window) {
+  QWindow* handle = window->windowHandle();
+  if (!handle) return;
+#ifdef Q_OS_WIN
+  handle->requestActivate();
+#else
+  // With the current time, not the toolkit's last event time: the window manager's own
+  // focus change came later than that, and the server ignores a request older than it.
+  if (xcb_connection_t* connection = X11Connection()) {
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT,
+                        static_cast<xcb_window_t>(handle->winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+  } else {
+    handle->requestActivate();
+  }
+#endif
+}
+
 QWindow* ForeignHost(const QWidget* widget) {
   if (!widget) return nullptr;
   QWindow* handle = widget->window()->windowHandle();

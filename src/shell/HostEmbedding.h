@@ -21,6 +21,10 @@ std::optional<QSize> ForeignWindowSize(std::uint32_t id);
 QWindow* EmbedInForeignWindow(QWidget* window, std::uint32_t id, QSize hostSize);
 void ReleaseFromHost(QWidget* window);
 
+// Gives the keyboard to the embedded `window` (when the window manager has handed it to
+// the host's window, which it manages, as it does when a box of ours closes).
+void TakeKeyboardInHost(QWidget* window);
+
 // The foreign window that the window of `widget` is embedded in, or null.
 QWindow* ForeignHost(const QWidget* widget);
 

@@ -322,14 +322,21 @@ void TMForm::ShowMessage(const std::string& text, MessageKind kind) {
   fileChoiceCancelled_ = false;
   prompts_->ShowMessage(this, QString::fromStdString(text), kind);
   if (Embedded() && kind != MessageKind::Information) {
-    // Inside the host's window the keyboard went to the box, and the window manager does
-    // not hand it back to a window it does not manage: we take it back ourselves, with
-    // the focus ring showing where it is.
-    activateWindow();
-    if (QWindow* window = windowHandle()) window->requestActivate();
-    QWidget* target = focusWidget();
-    if (!target || !target->isEnabled()) target = BClose;
-    target->setFocus(Qt::TabFocusReason);
+    // Inside the host's window the keyboard went to the box, and when the box goes the
+    // window manager hands it to the host's window, which it manages, not to ours inside
+    // it: we take it back ourselves, with the focus ring showing where it is. The window
+    // manager acts a moment after the box is gone, so we ask again then.
+    const auto takeKeyboard = [this] {
+      TakeKeyboardInHost(this);
+      QWidget* target = focusWidget();
+      if (!target || !target->isEnabled()) target = BClose;
+      target->setFocus(Qt::TabFocusReason);
+      // The style draws the focus ring once the keyboard has moved the focus.
+      setAttribute(Qt::WA_KeyboardFocusChange, true);
+      target->update();
+    };
+    takeKeyboard();
+    for (const int ms : {150, 500}) QTimer::singleShot(ms, this, takeKeyboard);
   }
 }
 

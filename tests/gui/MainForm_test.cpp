@@ -253,11 +253,11 @@ TEST(MainForm, TheKeyboardPressesTheButtons) {
     const char* button;  // focused first, or null
     QKeyCombination keys;
   };
-  for (const Case& c : {Case{"Enter", "BExportar", QKeyCombination(Qt::Key_Return)},
-                        Case{"keypad Enter", "BImportar",
-                             QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)},
-                        Case{"Alt+E", nullptr, QKeyCombination(Qt::AltModifier, Qt::Key_E)},
-                        Case{"Alt+I", nullptr, QKeyCombination(Qt::AltModifier, Qt::Key_I)}}) {
+  for (const Case& c :
+       {Case{"Enter", "BExportar", QKeyCombination(Qt::Key_Return)},
+        Case{"keypad Enter", "BImportar", QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)},
+        Case{"Alt+E", nullptr, QKeyCombination(Qt::AltModifier, Qt::Key_E)},
+        Case{"Alt+I", nullptr, QKeyCombination(Qt::AltModifier, Qt::Key_I)}}) {
     SCOPED_TRACE(c.how);
     FormFixture f;
     f.Show();

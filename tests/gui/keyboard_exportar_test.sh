@@ -82,16 +82,16 @@ keys ctrl+Tab Return
 window '^Travalen$' >/dev/null   # "¡Atención! Falta algún Dato"
 keys Return
 
-# Second pass: the missing level, then "Aceptar" by its shortcut from inside the grid.
+# Second pass: the cursor waits on the missing level; it, then "Aceptar" by its shortcut
+# from inside the grid.
 window '^Asignación de Niveles y Cursos$' >/dev/null
-keys Down
 type_text "SEC"
 keys Return
 type_text "2"
 keys Return alt+a
 
-window '^Travalen$' >/dev/null   # "Proceso finalizado"
-keys Return
+window '^Travalen$' >/dev/null   # "Proceso finalizado", where the tables went
+keys Return                        # its default button: "Ver el informe"
 window '^Informe de la conversión$' >/dev/null
 keys Escape
 
