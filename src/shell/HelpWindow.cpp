@@ -46,8 +46,9 @@ void HelpWindow::keyPressEvent(QKeyEvent* event) {
 
 void HelpWindow::PlaceBeside(const QWidget& owner) {
   // Beside the window that asked, on the side with room, so that the page and what it
-  // explains are seen together; where neither side has room for a readable page, on the
-  // roomier side, over the part of the window nearest the edge.
+  // explains are seen together; where neither side has room for a readable page, at the
+  // right edge of the screen, over the right of the window: the level dialog keeps its
+  // grid on the left and only notes on the right.
   constexpr int kMinWidth = 420;
   constexpr int kGap = 6;
   const QWidget& window = *owner.window();
@@ -59,7 +60,7 @@ void HelpWindow::PlaceBeside(const QWidget& owner) {
   const int left = frame.left() - room.left() - kGap;
   const int height = std::min(540, room.height() - 40);
   const int top = std::clamp(frame.top(), room.top(), room.bottom() - height - 30);
-  if (right >= kMinWidth || right >= left) {
+  if (right >= kMinWidth || left < kMinWidth) {
     const int width = std::clamp(right, kMinWidth, 720);
     setGeometry(std::min(frame.right() + 1 + kGap, room.right() - width), top + 30, width, height);
   } else {

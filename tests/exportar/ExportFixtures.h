@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingPort.h"
 #include "SenecaBuilder.h"
 #include "exchange/DbfTable.h"
 #include "exchange/Schemas.h"
@@ -119,49 +120,25 @@ inline CourseDialogResult GiveEveryCourseEso1(const std::filesystem::path& cours
   return CourseDialogResult{};
 }
 
-// A port whose answers the test scripts and whose calls it records.
-class FakePort : public JobPort {
+// The recording port, with a level/course dialog that edits the file itself, as a person
+// in another program could; the editor reads back what it left. Every pass closes with
+// OK and changes nothing, unless the test says otherwise.
+class FakePort : public RecordingPort {
  public:
   using Dialog = std::function<CourseDialogResult(const std::filesystem::path&, int pass)>;
-
-  std::optional<std::filesystem::path> file;
   Dialog dialog = [](const std::filesystem::path&, int) { return CourseDialogResult{}; };
 
-  std::vector<std::pair<std::string, MessageKind>> messages;
-  std::vector<bool> busy;
-  std::vector<bool> dialogRetries;
-  std::vector<std::string> progress;
-  int closes = 0;
-  // Every report shown, with how many messages and close requests came before it.
-  struct ShownReport {
-    ConversionReport report;
-    std::size_t messagesBefore = 0;
-    int closesBefore = 0;
-  };
-  std::vector<ShownReport> reports;
-
-  std::optional<std::filesystem::path> ChooseXmlFile() override { return file; }
-  void ShowMessage(const std::string& text, MessageKind kind) override {
-    messages.emplace_back(text, kind);
+  FakePort() {
+    editLevels = [this](CoursesTable& courses, int pass) {
+      courses.Save();
+      const CourseDialogResult result = dialog(courses.Path(), pass);
+      courses.Reload();
+      return result;
+    };
   }
-  void SetBusy(bool on) override { busy.push_back(on); }
-  // The scripted dialog edits the file itself, as a person in another program could; the
-  // editor reads back what it left.
-  CourseDialogResult EditCourseLevels(CoursesTable& courses, bool retry) override {
-    dialogRetries.push_back(retry);
-    courses.Save();
-    const CourseDialogResult result =
-        dialog(courses.Path(), static_cast<int>(dialogRetries.size()));
-    courses.Reload();
-    return result;
-  }
-  void CloseWindow() override { ++closes; }
-  void ShowProgress(const std::string& step) override { progress.push_back(step); }
-  void ShowReport(const ConversionReport& report) override {
-    reports.push_back({report, messages.size(), closes});
-  }
-
-  bool BusyRestored() const { return busy.empty() || !busy.back(); }
+  // A copy would edit through the original's dialog.
+  FakePort(const FakePort&) = delete;
+  FakePort& operator=(const FakePort&) = delete;
 };
 
 }  // namespace travalen::test

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <functional>
 
@@ -16,6 +17,7 @@
 #include "exportar/CoursesTable.h"
 #include "shell/CoursesModel.h"
 #include "shell/GradientPanel.h"
+#include "shell/HelpWindow.h"
 #include "shell/ProposalMarks.h"
 #include "shell/RecordNavigator.h"
 
@@ -406,6 +408,24 @@ TEST(CoursesDialog, MissingCoursesAreNamedAndMarked) {
   PressKey(Qt::Key_Return);
   EXPECT_FALSE(marked(1, CoursesModel::kCurso));
   retry.reject();
+}
+
+// F1 in the dialog opens the manual's page on levels, not the main window's; Escape puts
+// it away and leaves the dialog.
+TEST(CoursesDialog, F1OpensThePageOnLevelsBesideTheDialog) {
+  DialogFixture f(false);
+  std::filesystem::create_directories(f.dir / "help");
+  test::WriteFile(f.dir / "help" / "niveles.html", "<html><body>Niveles</body></html>");
+  test::WriteFile(f.dir / "help" / "contexto1.html", "<html><body>Ventana</body></html>");
+  PressKey(Qt::Key_F1);
+  auto* help = f.dialog.findChild<HelpWindow*>();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->Browser()->source().toLocalFile().toStdString(),
+            (f.dir / "help" / "niveles.html").string());
+  QTest::keyClick(help->Browser(), Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+  EXPECT_TRUE(f.dialog.isVisible());
 }
 
 TEST(CoursesDialog, NavigatorMovesThroughTheRows) {

@@ -69,7 +69,7 @@ struct SchoolRun {
     WriteFile(run.xml, SenecaXml(exportBlocks));
   }
   const ConversionReport* Report() const {
-    return run.port.reports.size() == 1 ? &run.port.reports.front() : nullptr;
+    return run.port.reports.size() == 1 ? &run.port.reports.front().report : nullptr;
   }
   ImportRun run;
 };
@@ -335,7 +335,7 @@ TEST(TimetableReport, AJointLessonOfSeveralGroupsIsNoClash) {
     tables.Write(run.exchange);
     run.Run();
     ASSERT_EQ(run.port.reports.size(), 1u) << run.port.OnlyMessage();
-    const auto twice = Of(run.port.reports[0], FindingCategory::TeacherTwiceInSlot);
+    const auto twice = Of(run.port.reports[0].report, FindingCategory::TeacherTwiceInSlot);
     ASSERT_EQ(twice.size(), c.clash ? 1u : 0u);
     if (c.clash) {
       EXPECT_EQ(twice[0]->item.rfind("Profesor «ANA»", 0), 0u);
@@ -353,7 +353,7 @@ TEST(TimetableReport, EntriesNotPlacedOnADayAreAWarningNamingTeacherSubjectAndGr
   tables.Write(run.exchange);
   run.Run();
   ASSERT_EQ(run.port.reports.size(), 1u) << run.port.OnlyMessage();
-  const auto unplaced = Of(run.port.reports[0], FindingCategory::UnplacedEntries);
+  const auto unplaced = Of(run.port.reports[0].report, FindingCategory::UnplacedEntries);
   ASSERT_EQ(unplaced.size(), 1u);
   EXPECT_EQ(unplaced[0]->severity, Severity::Warning);
   EXPECT_EQ(unplaced[0]->item, "Profesor «ANA» Pérez Gil Ana (empleado 1001)");

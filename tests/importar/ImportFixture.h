@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingPort.h"
 #include "SenecaBuilder.h"
 #include "TestSupport.h"
 #include "exchange/DbfTable.h"
@@ -29,41 +30,9 @@ namespace travalen::test {
 
 namespace fs = std::filesystem;
 
-// Plays the person: answers the file dialog as scripted and records everything shown.
-class FakePort : public JobPort {
- public:
-  std::optional<fs::path> nextFile;
-  std::vector<std::pair<std::string, MessageKind>> messages;
-  std::vector<bool> busy;
-  std::vector<std::string> progress;
-  std::vector<ConversionReport> reports;
-  std::size_t messagesBeforeReport = 0;
-  int closesBeforeReport = 0;
-  int closeRequests = 0;
-
-  std::optional<fs::path> ChooseXmlFile() override { return nextFile; }
-  void ShowMessage(const std::string& text, MessageKind kind) override {
-    messages.emplace_back(text, kind);
-  }
-  void SetBusy(bool on) override { busy.push_back(on); }
-  CourseDialogResult EditCourseLevels(CoursesTable&, bool) override {
-    ADD_FAILURE() << "importar never opens the level/course dialog";
-    return {};
-  }
-  void CloseWindow() override { ++closeRequests; }
-  void ShowProgress(const std::string& step) override { progress.push_back(step); }
-  void ShowReport(const ConversionReport& report) override {
-    reports.push_back(report);
-    messagesBeforeReport = messages.size();
-    closesBeforeReport = closeRequests;
-  }
-
-  // The only message shown, or a failure when there was not exactly one.
-  std::string OnlyMessage() const {
-    EXPECT_EQ(messages.size(), 1u);
-    return messages.empty() ? std::string() : messages.front().first;
-  }
-};
+// Plays the person: answers the file dialog as scripted and records everything shown;
+// importar never opens the level/course dialog, which the port counts a failure.
+using FakePort = RecordingPort;
 
 // Some rows of one table: its name, the fields given, one list of UTF-8 values per row.
 // Fields not given stay blank, as dBase keeps an unset field.
@@ -193,7 +162,7 @@ struct ImportRun {
 
   ImportRun() {
     session.exchangeDir = exchange;
-    port.nextFile = xml;
+    port.file = xml;
     CreateEmptyTables(exchange);
     AppendRows(
         exchange,

@@ -65,7 +65,7 @@ class SchoolReport : public ::testing::Test {
     run.Run();
     ASSERT_EQ(run.port.reports.size(), 1u);
   }
-  const ConversionReport& Report() const { return run.port.reports.front(); }
+  const ConversionReport& Report() const { return run.port.reports.front().report; }
   ImportRun run;
 };
 
@@ -138,10 +138,10 @@ TEST_F(SchoolReport, TeachersWithoutActivitiesOrTwiceInASlotAreNamed) {
 }
 
 TEST_F(SchoolReport, ComesAfterTheLastMessageWithTheResultAndTheTablesRead) {
-  EXPECT_EQ(run.port.messagesBeforeReport, 1u);
+  EXPECT_EQ(run.port.reports.front().messagesBefore, 1u);
   EXPECT_EQ(run.port.messages[0].first, "Proceso finalizado");
-  EXPECT_EQ(run.port.closesBeforeReport, 0);
-  EXPECT_EQ(run.port.closeRequests, 1);
+  EXPECT_EQ(run.port.reports.front().closesBefore, 0);
+  EXPECT_EQ(run.port.closes, 1);
   EXPECT_EQ(Report().direction, ConversionDirection::Importar);
   EXPECT_EQ(Report().resultFile, run.result);
   std::vector<std::pair<std::string, std::size_t>> tables;
@@ -167,7 +167,7 @@ TEST(ImportReport, ADocumentOfAnotherYearIsNamed) {
   WriteFile(run.xml, SmallSenecaXml("2022"));
   run.Run();
   ASSERT_EQ(run.port.reports.size(), 1u);
-  const auto mismatch = Of(run.port.reports[0], FindingCategory::AcademicYearMismatch);
+  const auto mismatch = Of(run.port.reports[0].report, FindingCategory::AcademicYearMismatch);
   ASSERT_EQ(mismatch.size(), 1u);
   EXPECT_EQ(mismatch[0]->item, "Horarios.xml");
   EXPECT_NE(mismatch[0]->detail.find("«2022»"), std::string::npos);

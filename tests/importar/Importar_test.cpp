@@ -32,12 +32,12 @@ TEST(BImportarClick, NoFileChosenStopsBeforeTouchingAnything) {
     ImportRun run;
     run.session.HostLaunched = c.hostMode ? 2 : 0;
     if (c.earlierPath) run.session.XmlFileName = run.xml;
-    run.port.nextFile.reset();
+    run.port.file.reset();
     run.Run();
     EXPECT_EQ(run.port.OnlyMessage(), "No existe archivo");
     EXPECT_TRUE(run.port.busy.empty());
     EXPECT_EQ(run.session.TransformResult, c.hostMode ? -1 : 0);
-    EXPECT_EQ(run.port.closeRequests, c.hostMode ? 1 : 0);
+    EXPECT_EQ(run.port.closes, c.hostMode ? 1 : 0);
     EXPECT_FALSE(fs::exists(run.result));
     EXPECT_EQ(run.session.XmlDoc, nullptr);
   }
@@ -45,7 +45,7 @@ TEST(BImportarClick, NoFileChosenStopsBeforeTouchingAnything) {
 
 TEST(BImportarClick, AChosenFileThatDoesNotExistIsNoFile) {
   ImportRun run;
-  run.port.nextFile = run.temp / "Otro.xml";
+  run.port.file = run.temp / "Otro.xml";
   run.Run();
   EXPECT_EQ(run.port.OnlyMessage(), "No existe archivo");
   EXPECT_EQ(run.session.XmlFileName, run.temp / "Otro.xml");
@@ -64,7 +64,7 @@ TEST(BImportarClick, ACompletedRunSavesReportsAndClosesInHostMode) {
     EXPECT_EQ(run.port.messages[0].second, MessageKind::Information);
     EXPECT_EQ(run.port.busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(run.session.TransformResult, 1);
-    EXPECT_EQ(run.port.closeRequests, hostMode ? 1 : 0);
+    EXPECT_EQ(run.port.closes, hostMode ? 1 : 0);
     EXPECT_EQ(run.session.XmlFileName, run.xml);
     ASSERT_NE(run.session.XmlDoc, nullptr);
     EXPECT_EQ(ReadImportResult(run.result).tipo, "I");
@@ -118,7 +118,7 @@ constexpr int kEarlierResult = -1;
 void ExpectNothingDone(const ImportRun& run) {
   EXPECT_EQ(run.port.busy, (std::vector<bool>{true, false}));
   EXPECT_EQ(run.session.TransformResult, kEarlierResult);
-  EXPECT_EQ(run.port.closeRequests, 0);
+  EXPECT_EQ(run.port.closes, 0);
   EXPECT_FALSE(fs::exists(run.result));
 }
 
@@ -201,7 +201,7 @@ TEST(BImportarClick, AFailedSaveKeepsTheEarlierResult) {
   ASSERT_EQ(result.filename().string().size(), kNameLimit);
   fs::rename(run.xml, xml);
   WriteFile(result, "resultado anterior");
-  run.port.nextFile = xml;
+  run.port.file = xml;
   run.session.TransformResult = kEarlierResult;
   run.Run();
 
