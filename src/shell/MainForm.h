@@ -35,6 +35,21 @@ struct MFormSetup {
 
 // The window owns the job state (Session) and is the jobs' port to the person. The jobs
 // themselves are the core's BExportarClick and BImportarClick.
+//
+// The names of the form's parts are those of the form it was drawn from, kept so that its
+// description and this code can be read side by side:
+//   MForm               this window, "Exportar e importar datos entre Velmora y Séneca"
+//   Draw3D2, Label3     the left panel, "Transformar datos desde Séneca hacia Velmora "
+//   BExportar           its "Aceptar": exportar
+//   Draw3D3, Label4     the right panel, "Transformar datos desde Velmora hacia Séneca"
+//   BImportar           its "Aceptar": importar
+//   Draw3D1             the bottom band
+//   BClose              "&Salir"
+//   Button1             "F1 AYUDA"
+//   Label1              the version, "Travalen V-…"
+// Our own additions: LabelProgreso (the step a job is at), and under the band Draw3D4
+// with LabelEstado (the exchange folder's state) and BRestaurar ("Restaurar las tablas
+// anteriores").
 class TMForm : public QWidget, public JobPort {
   Q_OBJECT
 

@@ -282,7 +282,11 @@ TEST(MainForm, TheWindowShowsTheStateOfTheExchangeFolder) {
   EXPECT_TRUE(state->text().contains("todavía no está en la carpeta"));
 
   f.script.files = {f.WriteSchool()};
-  test::CourseDialogDriver driver({[](TControlCursos& d) {
+  bool buttonsHeld = false;
+  test::CourseDialogDriver driver({[&](TControlCursos& d) {
+    // While the job runs (and the window keeps painting), nothing starts a second one.
+    buttonsHeld = !f.Button("BExportar")->isEnabled() && !f.Button("BImportar")->isEnabled() &&
+                  !f.Button("BRestaurar")->isEnabled();
     for (int row = 0; row < 2; ++row) {
       test::TypeIntoCell(*d.Grid(), row, CoursesModel::kNivel, row == 0 ? "ESO" : "BCT");
       test::PressKey(Qt::Key_Return);
@@ -293,6 +297,7 @@ TEST(MainForm, TheWindowShowsTheStateOfTheExchangeFolder) {
   }});
   QTest::mouseClick(f.Button("BExportar"), Qt::LeftButton);
   ASSERT_TRUE(driver.AllStepsTaken());
+  EXPECT_TRUE(buttonsHeld);
   // One teacher in the school, from its document.
   EXPECT_TRUE(state->text().contains("1 profesores, de seneca.xml")) << state->text().toStdString();
   // The end named where the tables went and what comes next.
