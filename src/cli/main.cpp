@@ -191,6 +191,7 @@ int Importar(const std::string& xml, const std::optional<std::string>& dir,
                                                     "página de horarios", "La página de horarios");
   travalen::CliPort port(file, std::cout, std::cerr);
   travalen::ImportViews views;
+  views.alwaysGrids = !htmlFile.empty();
   travalen::BImportarClick(session, port, &views);
   std::vector<std::string> changes;
   if (session.TransformResult == 1 && views.grids) {

@@ -236,7 +236,7 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
              previous = KeepPreviousResult(result);
            });
            report.resultFile = result;
-           if (views != nullptr) {
+           if (views != nullptr && (previous || views->alwaysGrids)) {
              port.ShowProgress("Preparando los horarios");
              views->grids = ResultGrids(names, result, previous, report);
            }

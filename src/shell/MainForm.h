@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exportar/levels/RememberedLevels.h"
+#include "importar/grids/ImportViews.h"
 #include "job/JobPort.h"
 #include "job/Session.h"
 #include "shell/LaunchProtocol.h"
@@ -102,6 +103,8 @@ class TMForm : public QWidget, public JobPort {
   QLabel* Label4;
   // The step a job is at, in the bottom band while the job runs.
   QLabel* progress_;
+  // What the last importar built besides its document: the grids its report offers.
+  ImportViews importViews_;
   QPointer<HelpWindow> help_;
 };
 

@@ -59,8 +59,8 @@ class DialogPrompts : public Prompts {
   }
 
   void ShowReport(QWidget* owner, const ConversionReport& report,
-                  const std::filesystem::path& suggestedCsv) override {
-    ReportWindow window(report, *this, suggestedCsv, DialogParent(owner));
+                  const std::filesystem::path& suggestedCsv, const TimetableGrids* grids) override {
+    ReportWindow window(report, *this, suggestedCsv, DialogParent(owner), grids);
     KeepAboveHost(&window, owner);
     window.exec();
   }

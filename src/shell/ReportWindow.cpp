@@ -21,6 +21,7 @@
 #include "exchange/TravalenError.h"
 #include "shell/PathText.h"
 #include "shell/Prompts.h"
+#include "shell/TimetablesWindow.h"
 
 namespace travalen {
 
@@ -134,7 +135,8 @@ QString SummaryText(const ConversionReport& report) {
 }  // namespace
 
 ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
-                           std::filesystem::path suggestedCsv, QWidget* parent)
+                           std::filesystem::path suggestedCsv, QWidget* parent,
+                           const TimetableGrids* grids)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMaximizeButtonHint),
       report_(report),
@@ -245,6 +247,7 @@ ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
   close->setDefault(true);
   buttons->addWidget(copyAll);
   buttons->addWidget(save);
+  if (grids != nullptr) AddTimetablesButton(this, buttons, *grids, report_.resultFile);
   buttons->addStretch(1);
   buttons->addWidget(close);
   layout->addLayout(buttons);

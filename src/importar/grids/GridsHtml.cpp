@@ -49,7 +49,9 @@ ul.notes li{color:#333}
 ul.changes li{color:#7a4a00}
 @page{size:A4 landscape;margin:10mm}
 @media print{
-  body{margin:0;font-size:9pt}
+  body{margin:0;font-size:8pt}
+  ul.notes,ul.changes{margin:.1em 0}
+  .notes-h,.changes-h{margin:.3em 0 0}
   nav a{color:#111}
   section.grid{break-before:page;margin-top:0}
   .entry,.before{-webkit-print-color-adjust:exact;print-color-adjust:exact}
@@ -169,8 +171,8 @@ void Section(std::string& out, const TimetableGrids& grids, const Grid& grid) {
     out += "</th>";
   }
   out += "</tr></thead><tbody>";
-  for (std::size_t row = 0; row < grids.slots.size(); ++row) {
-    const ExportNames::Slot& slot = grids.slots[row];
+  for (std::size_t row = 0; row < grids.timeSlots.size(); ++row) {
+    const ExportNames::Slot& slot = grids.timeSlots[row];
     out += "<tr><th><span class=\"slot\">" + Esc(slot.label) + "</span><span class=\"time\">" +
            ClockTime(slot.start) + "–" + ClockTime(slot.end) + "</span></th>";
     for (const int day : grids.days) {

@@ -13,6 +13,10 @@ namespace travalen {
 
 // Handed to BImportarClick by a front that shows the grids or the changes.
 struct ImportViews {
+  // Build the grids even when no earlier result was replaced (the CLI without --horarios
+  // needs them only for the comparison, and a large region's result is not read back
+  // for nothing).
+  bool alwaysGrids = true;
   // Filled once the result is saved: the grids, with the comparison when an earlier
   // result was replaced (and kept as PreviousResultPath).
   std::optional<TimetableGrids> grids;

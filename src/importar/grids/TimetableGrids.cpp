@@ -39,9 +39,9 @@ class Builder {
 
   TimetableGrids Build(const std::vector<ResultTeacher>& current,
                        const std::vector<ResultTeacher>* previous) {
-    grids_.slots = names_.SlotsInOrder();
-    for (std::size_t row = 0; row < grids_.slots.size(); ++row)
-      slotRows_.try_emplace(grids_.slots[row].key, row);
+    grids_.timeSlots = names_.SlotsInOrder();
+    for (std::size_t row = 0; row < grids_.timeSlots.size(); ++row)
+      slotRows_.try_emplace(grids_.timeSlots[row].key, row);
     UsualDates(current);
 
     std::vector<std::vector<Placed>> placed(current.size());
@@ -53,7 +53,7 @@ class Builder {
       grid.anchor = "p" + std::to_string(t + 1);
       grid.title = TeacherName(teacher.employee);
       grid.subtitle = "Empleado " + (teacher.employee.empty() ? "sin clave" : teacher.employee);
-      grid.cells.resize(grids_.slots.size() * kDays);
+      grid.cells.resize(grids_.timeSlots.size() * kDays);
       teacherIndex_.try_emplace(teacher.employee, t);
       for (const ResultEntry& entry : teacher.entries) {
         Placed p = Place(entry);
@@ -131,7 +131,7 @@ class Builder {
     const int day = DayNumber(entry.day);
     std::string where = day != 0 ? DayName(day) : "día «" + entry.day + "»";
     const auto row = slotRows_.find(entry.slot);
-    where += row != slotRows_.end() ? " " + grids_.slots[row->second].label
+    where += row != slotRows_.end() ? " " + grids_.timeSlots[row->second].label
                                     : " tramo «" + entry.slot + "»";
     return where;
   }
@@ -166,8 +166,8 @@ class Builder {
     if (day == 0 || labelEnd == std::string::npos) return false;
     const std::string label = detail.substr(labelStart, labelEnd - labelStart);
     bool found = false;
-    for (std::size_t r = 0; r < grids_.slots.size() && !found; ++r)
-      if (grids_.slots[r].label == label || grids_.slots[r].key == label) {
+    for (std::size_t r = 0; r < grids_.timeSlots.size() && !found; ++r)
+      if (grids_.timeSlots[r].label == label || grids_.timeSlots[r].key == label) {
         row = r;
         found = true;
       }
@@ -376,7 +376,7 @@ class Builder {
       grid.kind = Grid::Kind::Group;
       grid.title = title;
       grid.subtitle = "Unidad " + unit;
-      grid.cells.resize(grids_.slots.size() * kDays);
+      grid.cells.resize(grids_.timeSlots.size() * kDays);
     }
     return &groups_[at->second];
   }

@@ -40,7 +40,7 @@ struct Grid {
   std::string anchor;    // "p3", "g7": unique within the grids, for links
   std::string title;     // "García López, Ana" or "1ºESO-A"
   std::string subtitle;  // "Empleado 2831752", or the course for a group
-  // cells[row * 7 + day - 1]: row as TimetableGrids::slots, day 1 (lunes) to 7 (domingo).
+  // cells[row * 7 + day - 1]: row as TimetableGrids::timeSlots, day 1 (lunes) to 7 (domingo).
   std::vector<GridCell> cells;
   // Said under the grid: entries that are in no cell (not placed, a slot or day the export
   // does not have), errors that name no cell, the teacher without activities.
@@ -75,13 +75,13 @@ struct TimetableChanges {
 };
 
 struct TimetableGrids {
-  std::string documentName;                 // the result's file name
-  std::vector<ExportNames::Slot> slots;     // the rows, in order of start
-  std::vector<int> days;                    // the columns: 1 to 5, and 6, 7 when used
-  std::vector<Grid> teachers;               // in the document's order
-  std::vector<Grid> groups;                 // by name
-  TimetableChanges changes;                 // compared only when an earlier result was kept
-  std::vector<std::string> unplacedErrors;  // error findings that name no teacher we know
+  std::string documentName;                  // the result's file name
+  std::vector<ExportNames::Slot> timeSlots;  // the rows, in order of start
+  std::vector<int> days;                     // the columns: 1 to 5, and 6, 7 when used
+  std::vector<Grid> teachers;                // in the document's order
+  std::vector<Grid> groups;                  // by name
+  TimetableChanges changes;                  // compared only when an earlier result was kept
+  std::vector<std::string> unplacedErrors;   // error findings that name no teacher we know
 };
 
 // Spanish day name for N_DIASEMANA 1..7 ("Lunes"); empty for anything else.
