@@ -220,20 +220,20 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            // document in memory: it is read back before it takes the place of anything.
            port.ShowProgress("Guardando");
            const std::filesystem::path result = ImportResultPath(file);
-           std::optional<std::filesystem::path> previous;
+           // What may have gone to Séneca is kept before anything can replace it; should
+           // the new file be refused below, the copy is only the result left as it was.
+           const std::optional<std::filesystem::path> previous = KeepPreviousResult(result);
            WriteFileAtomically(result, *document, [&](const std::filesystem::path& temporary) {
              port.ShowProgress("Comprobando el resultado");
              if (!written.blockFindings) {
                RefuseUnsoundResult(result, CheckImportResultFile(temporary, written.datos));
-             } else {
-               // Every block read back as written: what is left to see is that the disk
-               // holds those very bytes.
-               RefuseUnsoundResult(result, !written.blockFindings->empty()
-                                               ? *written.blockFindings
-                                               : CompareSavedFile(temporary, *document));
+               return;
              }
-             // What may have gone to Séneca is kept before it is replaced.
-             previous = KeepPreviousResult(result);
+             // Every block read back as written: what is left to see is that the disk
+             // holds those very bytes.
+             RefuseUnsoundResult(result, !written.blockFindings->empty()
+                                             ? *written.blockFindings
+                                             : CompareSavedFile(temporary, *document));
            });
            report.resultFile = result;
            if (views != nullptr && (previous || views->alwaysGrids)) {

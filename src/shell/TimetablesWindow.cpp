@@ -10,7 +10,9 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "exchange/Platform.h"
 #include "exchange/TravalenError.h"
@@ -130,7 +132,7 @@ TimetablesWindow::TimetablesWindow(const TimetableGrids& grids, std::filesystem:
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionMode(QAbstractItemView::NoSelection);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   rightLayout->addWidget(table_, 1);
   below_ = new QLabel(right);
   below_->setObjectName(QStringLiteral("HorariosNotas"));
@@ -167,7 +169,7 @@ TimetablesWindow::TimetablesWindow(const TimetableGrids& grids, std::filesystem:
       ShowGrid(item->data(Qt::UserRole).toULongLong());
   });
 
-  resize(1200, 760);
+  resize(1240, 900);
   if (!grids_.teachers.empty() || !grids_.groups.empty()) list_->setCurrentRow(1);
 }
 
@@ -217,6 +219,23 @@ void TimetablesWindow::ShowGrid(std::size_t index) {
   below += LinesHtml(QStringLiteral("Fuera de la tabla y avisos"), grid.notes);
   below += LinesHtml(QStringLiteral("Cambios respecto al resultado anterior"), grid.changes);
   below_->setText(below);
+  FitRows();
+}
+
+void TimetablesWindow::FitRows() {
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    int height = table_->verticalHeader()->sectionSizeHint(row);
+    for (int column = 0; column < table_->columnCount(); ++column)
+      if (auto* label = qobject_cast<QLabel*>(table_->cellWidget(row, column)))
+        height = std::max(height, label->heightForWidth(table_->columnWidth(column)) + 2);
+    table_->setRowHeight(row, height);
+  }
+}
+
+void TimetablesWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  // Once the columns have taken their new width.
+  QTimer::singleShot(0, this, [this] { FitRows(); });
 }
 
 bool TimetablesWindow::SaveHtml(const std::filesystem::path& file) {
@@ -260,6 +279,9 @@ void AddTimetablesButton(QDialog* owner, QBoxLayout* buttons, const TimetableGri
       QStringLiteral("Los horarios de cada profesor y de cada grupo tal como van a "
                      "Séneca, con los errores y los cambios señalados"));
   buttons->addWidget(show);
+  // In the tab order where it stands: between the other buttons and "Cerrar".
+  if (auto* close = owner->findChild<QPushButton*>(QStringLiteral("BCerrar")))
+    QWidget::setTabOrder(show, close);
   std::filesystem::path suggested = resultFile.parent_path();
   suggested /= ToPath(QStringLiteral("Horarios-%1.html").arg(ToQString(resultFile.stem())));
   QObject::connect(show, &QPushButton::clicked, owner, [owner, &grids, suggested] {

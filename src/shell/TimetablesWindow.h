@@ -30,8 +30,14 @@ class TimetablesWindow : public QDialog {
   // Writes the page to `file`; false, with the reason shown in the window, when it cannot.
   bool SaveHtml(const std::filesystem::path& file);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void SaveAs();
+  // Each row as tall as its tallest cell at the columns' present width: the table sizes
+  // rows by their items, not by the labels in them.
+  void FitRows();
 
   const TimetableGrids& grids_;
   std::filesystem::path suggestedHtml_;

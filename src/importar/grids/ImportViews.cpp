@@ -11,7 +11,8 @@ namespace travalen {
 
 std::optional<std::filesystem::path> KeepPreviousResult(const std::filesystem::path& result) {
   std::error_code error;
-  if (!std::filesystem::exists(result, error)) return std::nullopt;
+  // Anything but a file there is for the save itself to refuse, with its own words.
+  if (!std::filesystem::is_regular_file(result, error)) return std::nullopt;
   const std::filesystem::path kept = PreviousResultPath(result);
   std::ifstream in(result, std::ios::binary);
   std::ostringstream bytes;
