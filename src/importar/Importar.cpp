@@ -220,20 +220,21 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            // document in memory: it is read back before it takes the place of anything.
            port.ShowProgress("Guardando");
            const std::filesystem::path result = ImportResultPath(file);
-           // What may have gone to Séneca is kept before anything can replace it; should
-           // the new file be refused below, the copy is only the result left as it was.
-           const std::optional<std::filesystem::path> previous = KeepPreviousResult(result);
+           std::optional<std::filesystem::path> previous;
            WriteFileAtomically(result, *document, [&](const std::filesystem::path& temporary) {
              port.ShowProgress("Comprobando el resultado");
              if (!written.blockFindings) {
                RefuseUnsoundResult(result, CheckImportResultFile(temporary, written.datos));
-               return;
+             } else {
+               // Every block read back as written: what is left to see is that the disk
+               // holds those very bytes.
+               RefuseUnsoundResult(result, !written.blockFindings->empty()
+                                               ? *written.blockFindings
+                                               : CompareSavedFile(temporary, *document));
              }
-             // Every block read back as written: what is left to see is that the disk
-             // holds those very bytes.
-             RefuseUnsoundResult(result, !written.blockFindings->empty()
-                                             ? *written.blockFindings
-                                             : CompareSavedFile(temporary, *document));
+             // The new file is sound: what may have gone to Séneca is kept before the new
+             // one takes its place (a save that fails earlier leaves the folder as it was).
+             previous = KeepPreviousResult(result);
            });
            report.resultFile = result;
            if (views != nullptr && (previous || views->alwaysGrids)) {

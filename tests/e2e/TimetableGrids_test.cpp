@@ -395,5 +395,30 @@ TEST_F(GridsOnTheSample, OneChangedRowIsReportedAsExactlyThatChange) {
   EXPECT_TRUE(Contains(ana.Text(), "Antes: Lunes 1ª: Biología y Geología, 1ºESO-A, Aula 1.01"));
 }
 
+// The page goes where it can do no harm, checked before the run as --report is.
+TEST_F(GridsOnTheSample, ThePageNeverOverwritesWhatItMustNot) {
+  ASSERT_EQ(Importar(), 0) << err_;
+  ASSERT_EQ(Importar(), 0) << err_;  // now there is an earlier result too
+  const std::string input = ReadFile(input_), result = ReadFile(result_),
+                    previous = ReadFile(previous_);
+  const std::filesystem::path refused[] = {input_, result_, previous_, exchange_ / "h.html",
+                                           dir_.path()};
+  for (const auto& page : refused) {
+    SCOPED_TRACE(page.string());
+    EXPECT_EQ(Cli("importar " + Quoted(input_) + " --dir " + Quoted(exchange_) + " --horarios " +
+                  Quoted(page)),
+              1);
+    EXPECT_TRUE(Contains(err_, "--horarios")) << err_;
+  }
+  EXPECT_EQ(Cli("importar " + Quoted(input_) + " --dir " + Quoted(exchange_) + " --report " +
+                Quoted(dir_ / "a.html") + " --horarios " + Quoted(dir_ / "a.html")),
+            1);
+  EXPECT_TRUE(Contains(err_, "--horarios")) << err_;
+  EXPECT_EQ(ReadFile(input_), input);
+  EXPECT_EQ(ReadFile(result_), result);
+  EXPECT_EQ(ReadFile(previous_), previous);
+  EXPECT_FALSE(std::filesystem::exists(exchange_ / "h.html"));
+}
+
 }  // namespace
 }  // namespace travalen
