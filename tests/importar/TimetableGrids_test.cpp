@@ -56,6 +56,25 @@ TEST(TimetableGrids, RowsByStartColumnsAsUsedNamesFromTheExport) {
   EXPECT_EQ(html.find("http"), std::string::npos) << "nothing fetched from the network";
 }
 
+// A lesson given to two groups at once, and an entry in a slot the export does not have.
+TEST(TimetableGrids, TwoEntriesInOneCellAreBothShownAndCountOnce) {
+  std::vector<ResultTeacher> result = SmallResult();
+  ResultEntry other = Lesson("1", "10");
+  other.unit = "41";  // not in UNIDADES: named by its key
+  result[0].entries.push_back(other);
+  result[0].entries.push_back(Lesson("2", "99"));
+  const TimetableGrids grids = BuildTimetableGrids(SmallExportNames(), result, {}, nullptr);
+  const Grid& eva = grids.teachers[0];
+  ASSERT_EQ(eva.At(0, 1).entries.size(), 2u);
+  EXPECT_EQ(eva.At(0, 1).entries[0].group, "1ºESO-A");
+  EXPECT_EQ(eva.At(0, 1).entries[1].group, "Unidad 41");
+  EXPECT_EQ(eva.lessonHours, 2) << "one hour of hers, however many groups";
+  ASSERT_EQ(eva.notes.size(), 1u);
+  EXPECT_EQ(eva.notes[0].rfind("Fuera de la tabla", 0), 0u) << eva.notes[0];
+  EXPECT_NE(eva.notes[0].find("tramo «99»"), std::string::npos) << eva.notes[0];
+  ASSERT_EQ(grids.groups.size(), 2u);
+}
+
 TEST(TimetableGrids, ErrorsGoOnTheirCellOrUnderTheGrid) {
   ConversionReport report;
   report.Add(FindingCategory::UnknownRoom, "Profesor «PGE» Pérez Gil Eva (empleado 7)",
