@@ -65,10 +65,11 @@ long Minutes(const std::string& text) {
 
 }  // namespace
 
-std::string ExportNames::Find(const std::unordered_map<std::string, std::string>& names,
-                              const std::string& key) {
+const std::string& ExportNames::Find(const std::unordered_map<std::string, std::string>& names,
+                                     const std::string& key) {
+  static const std::string kNone;
   const auto found = names.find(key);
-  return found == names.end() ? std::string() : found->second;
+  return found == names.end() ? kNone : found->second;
 }
 
 void ExportNames::Add(const std::string& seq, xmlNode* record) {

@@ -26,20 +26,19 @@ class ExportNames {
     long end = -1;      // N_FIN
   };
 
-  // "García López, Ana"; empty when EMPLEADOS has no such key.
-  std::string Teacher(const std::string& key) const { return Find(teachers_, key); }
-  std::string Subject(const std::string& key) const { return Find(subjects_, key); }  // D_MATERIAC
-  std::string Activity(const std::string& key) const {
-    return Find(activities_, key);
-  }                                                                             // D_ACTIVIDAD
-  std::string Unit(const std::string& key) const { return Find(units_, key); }  // T_NOMBRE
-  std::string Room(const std::string& key) const { return Find(rooms_, key); }  // D_DEPENDENCIA
+  // The teacher's "García López, Ana", D_MATERIAC, D_ACTIVIDAD, T_NOMBRE and D_DEPENDENCIA
+  // of a key; empty when the export has no such key.
+  const std::string& Teacher(const std::string& key) const { return Find(teachers_, key); }
+  const std::string& Subject(const std::string& key) const { return Find(subjects_, key); }
+  const std::string& Activity(const std::string& key) const { return Find(activities_, key); }
+  const std::string& Unit(const std::string& key) const { return Find(units_, key); }
+  const std::string& Room(const std::string& key) const { return Find(rooms_, key); }
   // The slots in order of start (then of end, then as the export lists them), each key once.
   std::vector<Slot> SlotsInOrder() const;
 
  private:
-  static std::string Find(const std::unordered_map<std::string, std::string>& names,
-                          const std::string& key);
+  static const std::string& Find(const std::unordered_map<std::string, std::string>& names,
+                                 const std::string& key);
   std::unordered_map<std::string, std::string> teachers_, subjects_, activities_, units_, rooms_;
   std::vector<Slot> slots_;
   std::unordered_map<std::string, std::size_t> slotKeys_;

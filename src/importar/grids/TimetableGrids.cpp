@@ -338,7 +338,7 @@ class Builder {
       now[i].shown.changed = true;
       grid.changes.push_back("Cambiada: " + Describe(*now[i].entry) + " (" +
                              Differences(was, *now[i].entry) + ")");
-      NoteBefore(was, now[i], "Antes: " + Describe(was));
+      removed_.push_back({&grid, was, "Antes: " + Describe(was)});
     }
     for (std::size_t i : added) {
       now[i].shown.changed = true;
@@ -356,17 +356,13 @@ class Builder {
     return !changedPairs.empty() || !added.empty() || removedHere != 0;
   }
 
-  // A changed block says in its earlier cell what was there (the same cell when only
-  // its group, subject, room or dates changed).
-  void NoteBefore(const ResultEntry& was, const Placed& now, const std::string& line) {
-    removed_.push_back({nullptr, was, line, now.entry});
-  }
-
+  // A block of the earlier result that is not there any more, or a changed block's earlier
+  // values (in the same cell when only its group, subject, room or dates changed): its
+  // earlier cell says what was there.
   struct Removed {
-    Grid* grid;  // the teacher's grid; null: the one of the teacher of `owner`
+    Grid* grid;  // the teacher's
     ResultEntry entry;
     std::string line;
-    const ResultEntry* owner = nullptr;
   };
 
   Grid* GroupGrid(const std::string& unit, const std::string& title) {
@@ -393,14 +389,12 @@ class Builder {
   }
 
   void Fill(const std::vector<ResultTeacher>& current, std::vector<std::vector<Placed>>& placed) {
-    std::unordered_map<const ResultEntry*, Grid*> ownerGrid;
     for (std::size_t t = 0; t < current.size(); ++t) {
       Grid& grid = grids_.teachers[t];
       if (placed[t].empty())
         grid.notes.insert(grid.notes.begin(),
                           "Sin actividades: su bloque va a Séneca sin ninguna actividad.");
       for (Placed& p : placed[t]) {
-        ownerGrid[p.entry] = &grid;
         if (!p.shown.group.empty()) {
           Grid* group = GroupGrid(p.entry->unit, p.shown.group);
           if (p.inGrid)
@@ -420,9 +414,9 @@ class Builder {
       }
     }
     for (const Removed& r : removed_) {
-      Grid* grid = r.grid != nullptr ? r.grid : ownerGrid[r.owner];
+      Grid* grid = r.grid;
       const Placed earlier = Place(r.entry);
-      if (grid == nullptr || !earlier.inGrid) continue;
+      if (!earlier.inGrid) continue;
       grid->At(earlier.row, earlier.day).before.push_back(r.line);
       if (const auto group = groupIndex_.find(r.entry.unit); group != groupIndex_.end())
         groups_[group->second]
