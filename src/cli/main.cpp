@@ -84,10 +84,11 @@ bool Inside(const fs::path& path, const fs::path& folder) {
   return false;
 }
 
-// Where --report (or --horarios) may go: a new name or a regular file that is none of the files the
-// run reads or writes and lies outside the exchange folder, whose files belong to the timetable
-// program. Checked before the run, so that a wrong name costs nothing. Gives the full path; throws
-// TravalenError saying why not.
+// Where --report may go: a new name or a regular file that is none of the files the run
+// reads or writes and lies outside the exchange folder, whose files belong to the
+// timetable program. Checked before the run, so that a wrong name costs nothing. Gives
+// the full path; throws TravalenError saying why not. The same for --horarios, named in
+// the message by `option`, `what` and `sentenceStart`.
 fs::path CheckReportTarget(const std::string& argument,
                            const std::vector<std::pair<fs::path, std::string>>& given,
                            const fs::path& exchangeDir, const std::string& option = "--report",
