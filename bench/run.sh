@@ -62,10 +62,10 @@ measure() {
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(awk '/MemTotal/ {printf "%.0f GB", $2 / 1048576}' /proc/meminfo) RAM; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| Size | Document | SOLUC rows | libxml2 alone (floor) | exportar | importar | importar's result, libxml2 alone |"
-echo "|---|---|---|---|---|---|---|"
+echo "| Size | Document | SOLUC rows | libxml2 alone (floor) | exportar | importar | importar's result, libxml2 alone | importar replacing a result, with comparison and --horarios |"
+echo "|---|---|---|---|---|---|---|---|"
 
-declare -A exportMs importMs floorMs exportMb importMb floorMb
+declare -A exportMs importMs gridMs floorMs exportMb importMb floorMb
 for k in "${scales[@]}"; do
   dir=$work/x$k
   python3 "$repo/bench/generate.py" document --scale "$k" --seed "$seed" --out "$dir"
@@ -74,7 +74,12 @@ for k in "${scales[@]}"; do
 
   measure exp "rm -rf '$dir/VT-export'" \
     "$cli" exportar "$dir/seneca.xml" --dir "$dir/VT-export" --niveles "$dir/niveles.csv"
-  measure imp ":" "$cli" importar "$dir/seneca.xml" --dir "$dir/VTEMP"
+  # The conversion alone: no earlier result to keep and compare.
+  measure imp "rm -f '$dir/ResultadoVelmoraseneca.xml' '$dir/ResultadoVelmoraseneca.anterior.xml'" \
+    "$cli" importar "$dir/seneca.xml" --dir "$dir/VTEMP"
+  # Replacing the result of the run before: the earlier one kept and compared, and the
+  # week grids written as HTML.
+  measure grid ":" "$cli" importar "$dir/seneca.xml" --dir "$dir/VTEMP" --horarios "$dir/horarios.html"
   measure floor ":" xmllint --noout "$dir/seneca.xml"
   measure out ":" xmllint --noout "$dir/ResultadoVelmoraseneca.xml"
 
@@ -82,11 +87,12 @@ for k in "${scales[@]}"; do
   label=$([[ $k == 1 ]] && echo "school" || echo "×$k")
   # /usr/bin/time counts CPU time in hundredths of a second.
   cell() { echo "${1} ms (CPU $([[ $2 == 0 ]] && echo "<10" || echo "$2") ms), ${3} MB"; }
-  # shellcheck disable=SC2154  # measure sets exp_*, imp_*, floor_* and out_* by name
+  # shellcheck disable=SC2154  # measure sets exp_*, imp_*, grid_*, floor_* and out_* by name
   ratios() { echo "; $(ratio "$1" "$floor_ms") the floor's time, $(ratio "$2" "$floor_mb") its memory"; }
-  echo "| $label | $size | $((solucPerSchool * k)) | $(cell "$floor_ms" "$floor_cpu" "$floor_mb") | $(cell "$exp_ms" "$exp_cpu" "$exp_mb")$(ratios "$exp_ms" "$exp_mb") | $(cell "$imp_ms" "$imp_cpu" "$imp_mb")$(ratios "$imp_ms" "$imp_mb") | $(cell "$out_ms" "$out_cpu" "$out_mb") |"
+  echo "| $label | $size | $((solucPerSchool * k)) | $(cell "$floor_ms" "$floor_cpu" "$floor_mb") | $(cell "$exp_ms" "$exp_cpu" "$exp_mb")$(ratios "$exp_ms" "$exp_mb") | $(cell "$imp_ms" "$imp_cpu" "$imp_mb")$(ratios "$imp_ms" "$imp_mb") | $(cell "$out_ms" "$out_cpu" "$out_mb") | $(cell "$grid_ms" "$grid_cpu" "$grid_mb")$(ratios "$grid_ms" "$grid_mb"); $((grid_ms - imp_ms)) ms more than importar |"
   exportMs[$k]=$exp_ms
   importMs[$k]=$imp_ms
+  gridMs[$k]=$grid_ms
   floorMs[$k]=$floor_ms
   exportMb[$k]=$exp_mb
   importMb[$k]=$imp_mb
@@ -105,6 +111,7 @@ if [[ -n ${exportMs[100]:-} ]]; then
   # 0.2 s of the allowance is the start-up a program has and xmllint does not need.
   limit=$((3 * floorMs[100] + 200))
   echo "- ×100 within 3 × its floor (${floorMs[100]} ms) + 200 ms = $limit ms: exportar $(verdict "${exportMs[100]} <= $limit") (${exportMs[100]} ms, $(ratio "${exportMs[100]}" "${floorMs[100]}")), importar $(verdict "${importMs[100]} <= $limit") (${importMs[100]} ms, $(ratio "${importMs[100]}" "${floorMs[100]}"))"
+  echo "- ×100 comparison and grids add at most the conversion's time: $(verdict "${gridMs[100]} - ${importMs[100]} <= ${importMs[100]}") ($((gridMs[100] - importMs[100])) ms added to ${importMs[100]} ms)"
   echo "- ×100 peak memory within 2 × the floor's (${floorMb[100]} MB): exportar $(verdict "${exportMb[100]} <= 2 * ${floorMb[100]}") (${exportMb[100]} MB, $(ratio "${exportMb[100]}" "${floorMb[100]}")), importar $(verdict "${importMb[100]} <= 2 * ${floorMb[100]}") (${importMb[100]} MB, $(ratio "${importMb[100]}" "${floorMb[100]}"))"
 fi
 if [[ -n ${exportMs[10]:-} && -n ${exportMs[100]:-} ]]; then

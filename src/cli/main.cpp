@@ -17,6 +17,8 @@
 #include "exportar/Exportar.h"
 #include "exportar/levels/RememberedLevels.h"
 #include "importar/Importar.h"
+#include "importar/grids/GridsHtml.h"
+#include "importar/grids/ImportViews.h"
 #include "seneca/ImportDocument.h"
 #include "seneca/SenecaDocument.h"
 
@@ -54,8 +56,9 @@ travalen::Session NewSession(const fs::path& exchangeDir) {
 
 // How a completed run tells what it did.
 struct ReportOptions {
-  std::string csvFile;  // --report: the report as CSV, besides what is printed
-  bool json = false;    // --json: the report as JSON is all that goes to the output
+  std::string csvFile;   // --report: the report as CSV, besides what is printed
+  bool json = false;     // --json: the report as JSON is all that goes to the output
+  std::string htmlFile;  // --horarios (importar): the week grids as one HTML page
 };
 
 // A path as it will be written: links and ".." resolved as far as the path exists.
@@ -84,15 +87,18 @@ bool Inside(const fs::path& path, const fs::path& folder) {
 // Where --report may go: a new name or a regular file that is none of the files the run
 // reads or writes and lies outside the exchange folder, whose files belong to the
 // timetable program. Checked before the run, so that a wrong name costs nothing. Gives
-// the full path; throws TravalenError saying why not.
+// the full path; throws TravalenError saying why not. The same for --horarios, named in
+// the message by `option`, `what` and `sentenceStart`.
 fs::path CheckReportTarget(const std::string& argument,
                            const std::vector<std::pair<fs::path, std::string>>& given,
-                           const fs::path& exchangeDir) {
-  const fs::path target = ArgumentPath(argument, "informe (--report)");
+                           const fs::path& exchangeDir, const std::string& option = "--report",
+                           const std::string& what = "informe",
+                           const std::string& sentenceStart = "El informe") {
+  const fs::path target = ArgumentPath(argument, what + " (" + option + ")");
   auto refuse = [&](const std::string& why) {
-    throw travalen::TravalenError("El informe no se puede guardar en «" +
+    throw travalen::TravalenError(sentenceStart + " no se puede guardar en «" +
                                   travalen::PathUtf8(target) + "»: " + why +
-                                  ". Indique otro archivo con --report.");
+                                  ". Indique otro archivo con " + option + ".");
   };
   std::error_code error;
   const fs::file_status status = fs::status(target, error);
@@ -114,7 +120,8 @@ constexpr int kSavedWithErrors = 3;
 // JSON alone, which names the result itself. `errorsStatus`: what a completed run ends
 // with when its report has errors.
 int Conclude(travalen::CliPort& port, bool completed, const ReportOptions& options,
-             int errorsStatus, const fs::path& reportFile, const std::string& lastLine = {}) {
+             int errorsStatus, const fs::path& reportFile, const std::string& lastLine = {},
+             const std::vector<std::string>& changes = {}) {
   if (!completed || !port.Report()) {
     port.PrintNotices();
     return 1;
@@ -131,6 +138,8 @@ int Conclude(travalen::CliPort& port, bool completed, const ReportOptions& optio
     return status;
   }
   travalen::PrintReportSummary(std::cout, report);
+  if (!changes.empty()) std::cout << "\nCambios respecto al resultado anterior\n";
+  for (const std::string& line : changes) std::cout << line << '\n';
   port.PrintNotices();
   if (!lastLine.empty()) std::cout << lastLine << '\n';
   return status;
@@ -164,16 +173,35 @@ int Importar(const std::string& xml, const std::optional<std::string>& dir,
   const fs::path file = ArgumentPath(xml, "documento de Séneca");
   travalen::Session session = NewSession(ExchangeDirArgument(dir));
   const fs::path result = travalen::ImportResultPath(file);
-  const fs::path reportFile =
-      options.csvFile.empty()
-          ? fs::path()
-          : CheckReportTarget(options.csvFile,
-                              {{file, "el documento de Séneca"}, {result, "el resultado"}},
-                              session.exchangeDir);
+  const fs::path previous = travalen::PreviousResultPath(result);
+  const fs::path reportFile = options.csvFile.empty()
+                                  ? fs::path()
+                                  : CheckReportTarget(options.csvFile,
+                                                      {{file, "el documento de Séneca"},
+                                                       {result, "el resultado"},
+                                                       {previous, "el resultado anterior"}},
+                                                      session.exchangeDir);
+  const fs::path htmlFile = options.htmlFile.empty()
+                                ? fs::path()
+                                : CheckReportTarget(options.htmlFile,
+                                                    {{file, "el documento de Séneca"},
+                                                     {result, "el resultado"},
+                                                     {previous, "el resultado anterior"},
+                                                     {reportFile, "el informe"}},
+                                                    session.exchangeDir, "--horarios",
+                                                    "página de horarios", "La página de horarios");
   travalen::CliPort port(file, std::cout, std::cerr);
-  travalen::BImportarClick(session, port);
+  travalen::ImportViews views;
+  views.alwaysGrids = !htmlFile.empty();
+  travalen::BImportarClick(session, port, &views);
+  std::vector<std::string> changes;
+  if (session.TransformResult == 1 && views.grids) {
+    if (!htmlFile.empty())
+      travalen::WriteFileAtomically(htmlFile, travalen::TimetableGridsHtml(*views.grids));
+    changes = travalen::ChangeLines(*views.grids);
+  }
   return Conclude(port, session.TransformResult == 1, options, kSavedWithErrors, reportFile,
-                  travalen::PathUtf8(result));
+                  travalen::PathUtf8(result), changes);
 }
 
 // A LEVELS.csv to start from: what the person chose before, else what the descriptions
@@ -269,6 +297,12 @@ int main(int argc, char** argv) try {
   AddReportOptions(importar, importReport,
                    "Imprime solo el informe en JSON; la ruta del documento guardado va en él, "
                    "en \"resultado\", y no en una última línea aparte");
+  importar
+      ->add_option("--horarios", importReport.htmlFile,
+                   "Guarda además los horarios del documento (uno por profesor y por grupo, "
+                   "con sus errores y los cambios respecto al resultado anterior) en una "
+                   "página FILE.html que se lee sin conexión y se imprime un horario por hoja")
+      ->option_text("FILE.html");
 
   std::string levelsXml;
   std::optional<std::string> levelsDir;

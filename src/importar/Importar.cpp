@@ -19,6 +19,7 @@
 #include "importar/ExportCrossCheck.h"
 #include "importar/ResultCheck.h"
 #include "importar/TeacherTimetable.h"
+#include "importar/grids/ImportViews.h"
 #include "job/ConversionReport.h"
 #include "job/JobBoundary.h"
 #include "seneca/ImportDocument.h"
@@ -119,7 +120,7 @@ struct WrittenResult {
 // returns, before anything is saved.
 std::optional<std::string> BuildImportDocument(Session& session, const std::filesystem::path& file,
                                                JobPort& port, ConversionReport& report,
-                                               WrittenResult& written) {
+                                               WrittenResult& written, ExportNames& names) {
   port.ShowProgress("Abriendo tablas");
   ImportTables tables = OpenImportTables(session.exchangeDir);
 
@@ -128,8 +129,10 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
   // The keys the result is checked against are taken record by record as the document
   // is read, and the records dropped: a region's export never stands whole in memory.
   ExportKeys exportKeys;
-  session.XmlDoc = SenecaDocument::Load(
-      file, [&](const std::string& seq, xmlNode* record) { exportKeys.Add(seq, record); });
+  session.XmlDoc = SenecaDocument::Load(file, [&](const std::string& seq, xmlNode* record) {
+    exportKeys.Add(seq, record);
+    names.Add(seq, record);
+  });
   xmlDoc* doc = session.XmlDoc->Raw();
   // Read before the document is taken apart: the year lives in the old root.
   const std::string academicYear = AcademicYear(doc, PathUtf8(file));
@@ -188,7 +191,9 @@ void RefuseUnsoundResult(const std::filesystem::path& result,
 
 }  // namespace
 
-void BImportarClick(Session& session, JobPort& port) {
+void BImportarClick(Session& session, JobPort& port) { BImportarClick(session, port, nullptr); }
+
+void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
   RunJob(port, {"Error inesperado al importar: ", "Error inesperado al importar."},
          [&](BusyCursor& busy) {
            const std::optional<std::filesystem::path> chosen = ChooseSenecaFile(session, port);
@@ -202,8 +207,9 @@ void BImportarClick(Session& session, JobPort& port) {
            ConversionReport report;
            report.direction = ConversionDirection::Importar;
            WrittenResult written;
+           ExportNames names;  // for the grids: the export is read once
            std::optional<std::string> document =
-               BuildImportDocument(session, file, port, report, written);
+               BuildImportDocument(session, file, port, report, written, names);
            if (!document) {
              busy.Clear();
              port.ShowMessage(kNoCalendar, MessageKind::Warning);
@@ -214,19 +220,27 @@ void BImportarClick(Session& session, JobPort& port) {
            // document in memory: it is read back before it takes the place of anything.
            port.ShowProgress("Guardando");
            const std::filesystem::path result = ImportResultPath(file);
+           std::optional<std::filesystem::path> previous;
            WriteFileAtomically(result, *document, [&](const std::filesystem::path& temporary) {
              port.ShowProgress("Comprobando el resultado");
              if (!written.blockFindings) {
                RefuseUnsoundResult(result, CheckImportResultFile(temporary, written.datos));
-               return;
+             } else {
+               // Every block read back as written: what is left to see is that the disk
+               // holds those very bytes.
+               RefuseUnsoundResult(result, !written.blockFindings->empty()
+                                               ? *written.blockFindings
+                                               : CompareSavedFile(temporary, *document));
              }
-             // Every block read back as written: what is left to see is that the disk
-             // holds those very bytes.
-             RefuseUnsoundResult(result, !written.blockFindings->empty()
-                                             ? *written.blockFindings
-                                             : CompareSavedFile(temporary, *document));
+             // The new file is sound: what may have gone to Séneca is kept before the new
+             // one takes its place (a save that fails earlier leaves the folder as it was).
+             previous = KeepPreviousResult(result);
            });
            report.resultFile = result;
+           if (views != nullptr && (previous || views->alwaysGrids)) {
+             port.ShowProgress("Preparando los horarios");
+             views->grids = ResultGrids(names, result, previous, report);
+           }
            // What Séneca would reject comes first, wherever the report is read.
            report.SortWorstFirst();
 

@@ -297,7 +297,8 @@ void TMForm::BExportarClick() {
 }
 
 void TMForm::BImportarClick() {
-  RunJob([this] { travalen::BImportarClick(session_, *this); });
+  importViews_ = {};
+  RunJob([this] { travalen::BImportarClick(session_, *this, &importViews_); });
 }
 
 void TMForm::Button1Click() { OpenHelpPage(help_, this, helpDir_ / kHelpContents); }
@@ -403,7 +404,8 @@ void TMForm::ShowReport(const ConversionReport& report) {
       folder /
       ToPath(QStringLiteral("Informe-%1-%2.csv")
                  .arg(QString::fromStdString(direction), ToQString(session_.XmlFileName.stem())));
-  prompts_->ShowReport(this, report, suggested);
+  const bool grids = report.direction == ConversionDirection::Importar && importViews_.grids;
+  prompts_->ShowReport(this, report, suggested, grids ? &*importViews_.grids : nullptr);
 }
 
 void TMForm::ShowEnd(const std::string& message, const ConversionReport& report) {

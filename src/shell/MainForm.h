@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exportar/levels/RememberedLevels.h"
+#include "importar/grids/ImportViews.h"
 #include "job/JobPort.h"
 #include "job/Session.h"
 #include "shell/LaunchProtocol.h"
@@ -131,6 +132,8 @@ class TMForm : public QWidget, public JobPort {
   GradientPanel* Draw3D4;
   QLabel* state_;
   QPushButton* BRestaurar;
+  // What the last importar built besides its document: the grids its report offers.
+  ImportViews importViews_;
   QPointer<HelpWindow> help_;
 };
 

@@ -94,8 +94,8 @@ class DialogPrompts : public Prompts {
   }
 
   void ShowReport(QWidget* owner, const ConversionReport& report,
-                  const std::filesystem::path& suggestedCsv) override {
-    ReportWindow window(report, *this, suggestedCsv, DialogParent(owner));
+                  const std::filesystem::path& suggestedCsv, const TimetableGrids* grids) override {
+    ReportWindow window(report, *this, suggestedCsv, DialogParent(owner), grids);
     StayOverHost(&window, owner);
     window.exec();
   }

@@ -12,6 +12,8 @@ class QWidget;
 
 namespace travalen {
 
+struct TimetableGrids;
+
 // The one seam between the windows and the dialogs they open, so that a test can script
 // the person's answers without global state.
 class Prompts {
@@ -38,8 +40,10 @@ class Prompts {
                        const QString& yes) = 0;
   // The window "Informe de la conversión" over `owner`, modal; returns once closed.
   // "Guardar CSV…" in it proposes `suggestedCsv`.
+  // With `grids` (importar), "Ver horarios" in it opens them.
   virtual void ShowReport(QWidget* owner, const ConversionReport& report,
-                          const std::filesystem::path& suggestedCsv) = 0;
+                          const std::filesystem::path& suggestedCsv,
+                          const TimetableGrids* grids = nullptr) = 0;
 };
 
 // The toolkit's file dialog and message boxes.

@@ -25,6 +25,7 @@
 #include "shell/PathText.h"
 #include "shell/Prompts.h"
 #include "shell/ReportTexts.h"
+#include "shell/TimetablesWindow.h"
 
 namespace travalen {
 
@@ -199,7 +200,8 @@ class FindingsFilter : public QSortFilterProxyModel {
 };
 
 ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
-                           std::filesystem::path suggestedCsv, QWidget* parent)
+                           std::filesystem::path suggestedCsv, QWidget* parent,
+                           const TimetableGrids* grids)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMaximizeButtonHint),
       report_(report),
@@ -373,6 +375,7 @@ ReportWindow::ReportWindow(const ConversionReport& report, Prompts& prompts,
   close->setDefault(true);
   buttons->addWidget(copyAll);
   buttons->addWidget(save);
+  if (grids != nullptr) AddTimetablesButton(this, buttons, *grids, report_.resultFile);
   buttons->addStretch(1);
   buttons->addWidget(close);
   layout->addLayout(buttons);

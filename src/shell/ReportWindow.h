@@ -16,6 +16,7 @@ class QTableView;
 namespace travalen {
 
 class Prompts;
+struct TimetableGrids;
 
 class FindingsFilter;
 
@@ -31,8 +32,9 @@ class ReportWindow : public QDialog {
  public:
   // Keeps a copy of `report`. "Guardar CSV…" asks through `prompts`, proposing
   // `suggestedCsv`, and reports there a file it could not write.
+  // With `grids` (importar; the caller's, outliving the window), "Ver horarios" opens them.
   ReportWindow(const ConversionReport& report, Prompts& prompts, std::filesystem::path suggestedCsv,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, const TimetableGrids* grids = nullptr);
 
   // The findings as shown; null when the report has none.
   QTableView* Findings() const { return findings_; }

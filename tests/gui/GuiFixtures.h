@@ -106,10 +106,10 @@ class ScriptedPrompts : public Prompts {
     return answer;
   }
   void ShowReport(QWidget* owner, const ConversionReport& report,
-                  const std::filesystem::path& suggestedCsv) override {
+                  const std::filesystem::path& suggestedCsv, const TimetableGrids* grids) override {
     script_.reports.push_back(report);
     if (!script_.onReport) return;
-    ReportWindow window(report, *this, suggestedCsv, owner);
+    ReportWindow window(report, *this, suggestedCsv, owner, grids);
     QTimer::singleShot(0, &window, [&] {
       script_.onReport(window);
       window.accept();

@@ -1,0 +1,511 @@
+// The week grids of an import document and what changed since the earlier one.
+#include "importar/grids/TimetableGrids.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "exchange/Platform.h"
+
+namespace travalen {
+
+namespace {
+
+constexpr int kDays = 7;
+
+int DayNumber(const std::string& text) {
+  if (text.size() != 1 || text[0] < '1' || text[0] > '7') return 0;
+  return text[0] - '0';
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// One activity block of a teacher with where it goes and how it is shown.
+struct Placed {
+  const ResultEntry* entry = nullptr;
+  std::size_t row = 0;
+  int day = 0;  // 0: in no cell
+  bool inGrid = false;
+  GridEntry shown;
+};
+
+class Builder {
+ public:
+  Builder(const ExportNames& names, const ConversionReport& report)
+      : names_(names), report_(report) {}
+
+  TimetableGrids Build(const std::vector<ResultTeacher>& current,
+                       const std::vector<ResultTeacher>* previous) {
+    grids_.timeSlots = names_.SlotsInOrder();
+    for (std::size_t row = 0; row < grids_.timeSlots.size(); ++row)
+      slotRows_.try_emplace(grids_.timeSlots[row].key, row);
+    UsualDates(current);
+
+    std::vector<std::vector<Placed>> placed(current.size());
+    bool weekend[2] = {false, false};
+    for (std::size_t t = 0; t < current.size(); ++t) {
+      const ResultTeacher& teacher = current[t];
+      Grid& grid = grids_.teachers.emplace_back();
+      grid.kind = Grid::Kind::Teacher;
+      grid.anchor = "p" + std::to_string(t + 1);
+      grid.title = TeacherName(teacher.employee);
+      grid.subtitle = "Empleado " + (teacher.employee.empty() ? "sin clave" : teacher.employee);
+      grid.cells.resize(grids_.timeSlots.size() * kDays);
+      teacherIndex_.try_emplace(teacher.employee, t);
+      for (const ResultEntry& entry : teacher.entries) {
+        Placed p = Place(entry);
+        p.shown.teacher = grid.title;
+        if (p.day >= 6) weekend[p.day - 6] = true;
+        placed[t].push_back(std::move(p));
+      }
+    }
+    grids_.days = {1, 2, 3, 4, 5};
+    if (weekend[0]) grids_.days.push_back(6);
+    if (weekend[1]) grids_.days.push_back(7);
+
+    MarkFindings(placed);
+    if (previous != nullptr) Compare(current, *previous, placed);
+    Fill(current, placed);
+    return std::move(grids_);
+  }
+
+ private:
+  std::string TeacherName(const std::string& employee) const {
+    std::string name = names_.Teacher(employee);
+    return name.empty() ? "Empleado " + (employee.empty() ? "sin clave" : employee) : name;
+  }
+
+  // The dates nearly every block carries: the school year's. Others are shown.
+  void UsualDates(const std::vector<ResultTeacher>& teachers) {
+    std::map<std::pair<std::string, std::string>, std::size_t> counts;
+    for (const ResultTeacher& teacher : teachers)
+      for (const ResultEntry& entry : teacher.entries) ++counts[{entry.start, entry.end}];
+    std::size_t most = 0;
+    for (const auto& [dates, count] : counts)
+      if (count > most) {
+        most = count;
+        usualDates_ = dates;
+      }
+  }
+
+  Placed Place(const ResultEntry& entry) const {
+    Placed p;
+    p.entry = &entry;
+    const auto row = slotRows_.find(entry.slot);
+    p.day = DayNumber(entry.day);
+    if (row != slotRows_.end() && p.day != 0) {
+      p.row = row->second;
+      p.inGrid = true;
+    }
+    GridEntry& shown = p.shown;
+    // A block with a subject is a lesson; one without is an activity of its own (a duty,
+    // a meeting). X_ACTIVIDAD cannot tell them apart: "1" is teaching in some schools and
+    // a duty in others.
+    shown.duty = entry.subject.empty();
+    if (shown.duty) {
+      shown.title = names_.Activity(entry.activity);
+      if (shown.title.empty()) shown.title = "Actividad " + entry.activity;
+    } else {
+      shown.title = names_.Subject(entry.subject);
+      if (shown.title.empty()) shown.title = "Materia " + entry.subject;
+    }
+    if (!entry.unit.empty()) {
+      shown.group = names_.Unit(entry.unit);
+      if (shown.group.empty()) shown.group = "Unidad " + entry.unit;
+    }
+    if (!entry.room.empty()) {
+      shown.room = names_.Room(entry.room);
+      if (shown.room.empty()) shown.room = "Dependencia " + entry.room;
+    }
+    if (std::make_pair(entry.start, entry.end) != usualDates_)
+      shown.dates = "del " + (entry.start.empty() ? "?" : entry.start) + " al " +
+                    (entry.end.empty() ? "?" : entry.end);
+    return p;
+  }
+
+  // "Lunes 1ª" for an entry's day and slot, as the grids name them.
+  std::string Where(const ResultEntry& entry) const {
+    const int day = DayNumber(entry.day);
+    std::string where = day != 0 ? DayName(day) : "día «" + entry.day + "»";
+    const auto row = slotRows_.find(entry.slot);
+    where += row != slotRows_.end() ? " " + grids_.timeSlots[row->second].label
+                                    : " tramo «" + entry.slot + "»";
+    return where;
+  }
+
+  std::string Describe(const ResultEntry& entry) const {
+    const Placed p = Place(entry);
+    std::string text = Where(entry) + ": " + p.shown.title;
+    if (!p.shown.group.empty()) text += ", " + p.shown.group;
+    if (!p.shown.room.empty()) text += ", " + p.shown.room;
+    if (!p.shown.dates.empty()) text += ", " + p.shown.dates;
+    return text;
+  }
+
+  // The employee key of a finding about a teacher: "Profesor «ABR» Nombre (empleado K)".
+  static std::optional<std::string> FindingEmployee(const std::string& item) {
+    const std::string marker = "(empleado ";
+    const std::size_t at = item.rfind(marker);
+    if (at == std::string::npos || item.back() != ')') return std::nullopt;
+    return item.substr(at + marker.size(), item.size() - 1 - at - marker.size());
+  }
+
+  // Day and slot of a finding about one activity block: "día 3, tramo «2ª», …: what".
+  bool FindingCell(const std::string& detail, int& day, std::size_t& row,
+                   std::string& reason) const {
+    const std::string dayWord = "día ";
+    if (detail.rfind(dayWord, 0) != 0) return false;
+    const std::size_t comma = detail.find(", tramo «");
+    if (comma == std::string::npos) return false;
+    day = DayNumber(detail.substr(dayWord.size(), comma - dayWord.size()));
+    const std::size_t labelStart = comma + std::string(", tramo «").size();
+    const std::size_t labelEnd = detail.find("»", labelStart);
+    if (day == 0 || labelEnd == std::string::npos) return false;
+    const std::string label = detail.substr(labelStart, labelEnd - labelStart);
+    bool found = false;
+    for (std::size_t r = 0; r < grids_.timeSlots.size() && !found; ++r)
+      if (grids_.timeSlots[r].label == label || grids_.timeSlots[r].key == label) {
+        row = r;
+        found = true;
+      }
+    if (!found) return false;
+    const std::size_t what = detail.find("): ");
+    reason = what == std::string::npos ? detail : detail.substr(what + 3);
+    return true;
+  }
+
+  // Errors go on the blocks they are about, or under the grid of their teacher; the
+  // entries left out of the document (DIA 0) and other warnings about a teacher under
+  // the grid.
+  void MarkFindings(std::vector<std::vector<Placed>>& placed) {
+    for (const Finding& finding : report_.findings) {
+      const std::optional<std::string> employee = FindingEmployee(finding.item);
+      const auto teacher = employee ? teacherIndex_.find(*employee) : teacherIndex_.end();
+      if (teacher == teacherIndex_.end()) {
+        if (finding.severity == Severity::Error)
+          grids_.unplacedErrors.push_back(finding.item + ": " + finding.detail);
+        continue;
+      }
+      Grid& grid = grids_.teachers[teacher->second];
+      if (finding.category == FindingCategory::TeacherWithoutActivities) continue;  // said below
+      if (finding.severity != Severity::Error) {
+        grid.notes.push_back(std::string(CategoryTitle(finding.category)) + ": " + finding.detail);
+        continue;
+      }
+      int day = 0;
+      std::size_t row = 0;
+      std::string reason;
+      bool marked = false;
+      if (FindingCell(finding.detail, day, row, reason))
+        for (Placed& p : placed[teacher->second])
+          if (p.inGrid && p.day == day && p.row == row) {
+            p.shown.errors.push_back(reason);
+            marked = true;
+          }
+      if (!marked) grid.notes.push_back("Error: " + finding.detail);
+    }
+  }
+
+  // Two results of the same document, teacher by teacher (X_EMPLEADO and F_TOMAPOS, the
+  // n-th block of a key with the n-th), block by block.
+  void Compare(const std::vector<ResultTeacher>& current,
+               const std::vector<ResultTeacher>& previous,
+               std::vector<std::vector<Placed>>& placed) {
+    TimetableChanges& changes = grids_.changes;
+    changes.compared = true;
+    std::unordered_map<std::string, std::vector<std::size_t>> earlier;
+    auto key = [](const ResultTeacher& t) { return t.employee + '\x1f' + t.takingUp; };
+    for (std::size_t i = 0; i < previous.size(); ++i) earlier[key(previous[i])].push_back(i);
+    std::unordered_map<std::string, std::size_t> taken;
+    std::vector<bool> matched(previous.size(), false);
+    for (std::size_t t = 0; t < current.size(); ++t) {
+      const std::string k = key(current[t]);
+      const auto found = earlier.find(k);
+      const std::size_t n = taken[k]++;
+      Grid& grid = grids_.teachers[t];
+      if (found == earlier.end() || n >= found->second.size()) {
+        ++changes.teachersAdded;
+        changes.entriesAdded += current[t].entries.size();
+        grid.changes.push_back("Profesor nuevo: no estaba en el resultado anterior.");
+        for (Placed& p : placed[t]) p.shown.changed = true;
+        continue;
+      }
+      const std::size_t before = found->second[n];
+      matched[before] = true;
+      if (CompareTeacher(previous[before], placed[t], grid))
+        ++changes.teachersChanged;
+      else
+        ++changes.teachersUnchanged;
+    }
+    for (std::size_t i = 0; i < previous.size(); ++i) {
+      if (matched[i]) continue;
+      ++changes.teachersGone;
+      changes.entriesRemoved += previous[i].entries.size();
+      changes.gone.push_back(
+          TeacherName(previous[i].employee) + " (empleado " + previous[i].employee +
+          "): " + Plural(previous[i].entries.size(), "actividad", "actividades") +
+          " en el resultado anterior");
+    }
+  }
+
+  static std::string EntryKey(const ResultEntry& e) {
+    std::string key;
+    for (const std::string* part : {&e.day, &e.slot, &e.room, &e.unit, &e.course, &e.subject,
+                                    &e.start, &e.end, &e.from, &e.to, &e.activity}) {
+      key += *part;
+      key += '\x1f';
+    }
+    return key;
+  }
+
+  // What differs between two blocks of one teacher, in words.
+  std::string Differences(const ResultEntry& was, const ResultEntry& is) const {
+    const Placed a = Place(was);
+    const Placed b = Place(is);
+    std::vector<std::string> parts;
+    auto say = [&](const char* what, const std::string& x, const std::string& y) {
+      parts.push_back(std::string(what) + " «" + (x.empty() ? "ninguno" : x) + "» → «" +
+                      (y.empty() ? "ninguno" : y) + "»");
+    };
+    if (was.day != is.day || was.slot != is.slot) say("día y tramo", Where(was), Where(is));
+    if (was.unit != is.unit || was.course != is.course) say("grupo", a.shown.group, b.shown.group);
+    if (was.subject != is.subject || was.activity != is.activity)
+      say("materia o actividad", a.shown.title, b.shown.title);
+    if (was.room != is.room) say("aula", a.shown.room, b.shown.room);
+    if (was.start != is.start || was.end != is.end)
+      say("fechas", was.start + " a " + was.end, is.start + " a " + is.end);
+    if (was.from != is.from || was.to != is.to)
+      say("horas", was.from + " a " + was.to, is.from + " a " + is.to);
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
+  }
+
+  // Marks what changed and says it under the grid; true when anything did.
+  bool CompareTeacher(const ResultTeacher& previous, std::vector<Placed>& now, Grid& grid) {
+    TimetableChanges& changes = grids_.changes;
+    std::unordered_map<std::string, std::vector<std::size_t>> left;
+    for (std::size_t i = 0; i < previous.entries.size(); ++i)
+      left[EntryKey(previous.entries[i])].push_back(i);
+    std::vector<bool> oldUsed(previous.entries.size(), false);
+    std::vector<std::size_t> fresh;  // indexes into `now` with no identical earlier block
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      auto found = left.find(EntryKey(*now[i].entry));
+      if (found != left.end() && !found->second.empty()) {
+        oldUsed[found->second.back()] = true;
+        found->second.pop_back();
+      } else {
+        fresh.push_back(i);
+      }
+    }
+    // A block changed in place (same day and slot), else moved (same group, subject and
+    // activity elsewhere); what pairs with nothing was added or removed.
+    auto pairWith = [&](std::size_t i, auto same) -> std::optional<std::size_t> {
+      for (std::size_t o = 0; o < previous.entries.size(); ++o)
+        if (!oldUsed[o] && same(previous.entries[o], *now[i].entry)) return o;
+      return std::nullopt;
+    };
+    auto samePlace = [](const ResultEntry& a, const ResultEntry& b) {
+      return a.day == b.day && a.slot == b.slot;
+    };
+    auto sameLesson = [](const ResultEntry& a, const ResultEntry& b) {
+      return a.unit == b.unit && a.subject == b.subject && a.activity == b.activity;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> changedPairs;
+    std::vector<std::size_t> added;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<std::size_t> rest;
+      for (std::size_t i : fresh) {
+        const auto o = pass == 0 ? pairWith(i, samePlace) : pairWith(i, sameLesson);
+        if (o) {
+          oldUsed[*o] = true;
+          changedPairs.emplace_back(*o, i);
+        } else {
+          rest.push_back(i);
+        }
+      }
+      fresh = std::move(rest);
+    }
+    added = std::move(fresh);
+    std::sort(changedPairs.begin(), changedPairs.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+
+    for (const auto& [o, i] : changedPairs) {
+      const ResultEntry& was = previous.entries[o];
+      now[i].shown.changed = true;
+      grid.changes.push_back("Cambiada: " + Describe(*now[i].entry) + " (" +
+                             Differences(was, *now[i].entry) + ")");
+      removed_.push_back({&grid, was, "Antes: " + Describe(was)});
+    }
+    for (std::size_t i : added) {
+      now[i].shown.changed = true;
+      grid.changes.push_back("Añadida: " + Describe(*now[i].entry));
+    }
+    for (std::size_t o = 0; o < previous.entries.size(); ++o) {
+      if (oldUsed[o]) continue;
+      grid.changes.push_back("Quitada: " + Describe(previous.entries[o]));
+      removed_.push_back({&grid, previous.entries[o], "Quitada: " + Describe(previous.entries[o])});
+    }
+    const std::size_t removedHere = std::count(oldUsed.begin(), oldUsed.end(), false);
+    changes.entriesAdded += added.size();
+    changes.entriesChanged += changedPairs.size();
+    changes.entriesRemoved += removedHere;
+    return !changedPairs.empty() || !added.empty() || removedHere != 0;
+  }
+
+  // A block of the earlier result that is not there any more, or a changed block's earlier
+  // values (in the same cell when only its group, subject, room or dates changed): its
+  // earlier cell says what was there.
+  struct Removed {
+    Grid* grid;  // the teacher's
+    ResultEntry entry;
+    std::string line;
+  };
+
+  Grid* GroupGrid(const std::string& unit, const std::string& title) {
+    const auto [at, added] = groupIndex_.try_emplace(unit, groups_.size());
+    if (added) {
+      Grid& grid = groups_.emplace_back();
+      grid.kind = Grid::Kind::Group;
+      grid.title = title;
+      grid.subtitle = "Unidad " + unit;
+      grid.cells.resize(grids_.timeSlots.size() * kDays);
+    }
+    return &groups_[at->second];
+  }
+
+  static void Count(Grid& grid) {
+    for (const GridCell& cell : grid.cells) {
+      if (cell.entries.empty()) continue;
+      const bool lesson = std::any_of(cell.entries.begin(), cell.entries.end(),
+                                      [](const GridEntry& e) { return !e.duty; });
+      // A school counts its hours in sessions: a lesson given to two groups at once is one
+      // hour of the teacher's, and a cell with a lesson is a lesson hour.
+      (lesson ? grid.lessonHours : grid.dutyHours) += 1;
+    }
+  }
+
+  void Fill(const std::vector<ResultTeacher>& current, std::vector<std::vector<Placed>>& placed) {
+    for (std::size_t t = 0; t < current.size(); ++t) {
+      Grid& grid = grids_.teachers[t];
+      if (placed[t].empty())
+        grid.notes.insert(grid.notes.begin(),
+                          "Sin actividades: su bloque va a Séneca sin ninguna actividad.");
+      for (Placed& p : placed[t]) {
+        if (!p.shown.group.empty()) {
+          Grid* group = GroupGrid(p.entry->unit, p.shown.group);
+          if (p.inGrid)
+            group->At(p.row, p.day).entries.push_back(p.shown);
+          else
+            group->notes.push_back("Fuera de la tabla: " + Describe(*p.entry) + " (" + grid.title +
+                                   ")");
+        }
+        if (p.inGrid) {
+          grid.At(p.row, p.day).entries.push_back(std::move(p.shown));
+        } else {
+          std::string note =
+              "Fuera de la tabla (la exportación no tiene ese día o tramo): " + Describe(*p.entry);
+          for (const std::string& error : p.shown.errors) note += ". Error: " + error;
+          grid.notes.push_back(std::move(note));
+        }
+      }
+    }
+    for (const Removed& r : removed_) {
+      Grid* grid = r.grid;
+      const Placed earlier = Place(r.entry);
+      if (!earlier.inGrid) continue;
+      grid->At(earlier.row, earlier.day).before.push_back(r.line);
+      if (const auto group = groupIndex_.find(r.entry.unit); group != groupIndex_.end())
+        groups_[group->second]
+            .At(earlier.row, earlier.day)
+            .before.push_back(r.line + " (" + grid->title + ")");
+    }
+    for (Grid& grid : grids_.teachers) Count(grid);
+    for (Grid& grid : groups_) Count(grid);
+    std::stable_sort(groups_.begin(), groups_.end(),
+                     [](const Grid& a, const Grid& b) { return a.title < b.title; });
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+      groups_[g].anchor = "g" + std::to_string(g + 1);
+    grids_.groups = std::move(groups_);
+  }
+
+  const ExportNames& names_;
+  const ConversionReport& report_;
+  TimetableGrids grids_;
+  std::unordered_map<std::string, std::size_t> slotRows_;
+  std::unordered_map<std::string, std::size_t> teacherIndex_;  // the first grid of a key
+  std::pair<std::string, std::string> usualDates_;
+  std::vector<Grid> groups_;
+  std::unordered_map<std::string, std::size_t> groupIndex_;
+  std::vector<Removed> removed_;
+};
+
+}  // namespace
+
+bool GridCell::Changed() const {
+  return !before.empty() ||
+         std::any_of(entries.begin(), entries.end(), [](const GridEntry& e) { return e.changed; });
+}
+
+bool GridCell::HasErrors() const {
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const GridEntry& e) { return !e.errors.empty(); });
+}
+
+std::string TimetableChanges::Summary() const {
+  if (!compared) return {};
+  if (teachersChanged == 0 && teachersAdded == 0 && teachersGone == 0)
+    return "Sin cambios respecto al resultado anterior";
+  std::string text = Plural(teachersChanged, "profesor con cambios", "profesores con cambios") +
+                     ", " + std::to_string(teachersUnchanged) + " sin cambios";
+  if (teachersAdded != 0) text += ", " + Plural(teachersAdded, "nuevo", "nuevos");
+  if (teachersGone != 0) text += ", " + Plural(teachersGone, "que ya no está", "que ya no están");
+  text += " (" + Plural(entriesAdded, "actividad añadida", "actividades añadidas") + ", " +
+          Plural(entriesRemoved, "quitada", "quitadas") + ", " +
+          Plural(entriesChanged, "cambiada", "cambiadas") + ")";
+  return text;
+}
+
+const char* DayName(int day) {
+  static constexpr const char* kNames[] = {"Lunes",   "Martes", "Miércoles", "Jueves",
+                                           "Viernes", "Sábado", "Domingo"};
+  return day >= 1 && day <= kDays ? kNames[day - 1] : "";
+}
+
+TimetableGrids BuildTimetableGrids(const ExportNames& names,
+                                   const std::vector<ResultTeacher>& current,
+                                   const ConversionReport& report,
+                                   const std::vector<ResultTeacher>* previous) {
+  TimetableGrids grids = Builder(names, report).Build(current, previous);
+  grids.documentName = PathUtf8(report.resultFile.filename());
+  return grids;
+}
+
+std::vector<std::string> ChangeLines(const TimetableGrids& grids) {
+  std::vector<std::string> lines;
+  if (!grids.changes.unreadable.empty()) lines.push_back(grids.changes.unreadable);
+  if (!grids.changes.compared) return lines;
+  lines.push_back(grids.changes.Summary());
+  for (const Grid& grid : grids.teachers) {
+    if (grid.changes.empty()) continue;
+    lines.push_back(grid.title + " (" + grid.subtitle + "):");
+    for (const std::string& line : grid.changes) lines.push_back("  " + line);
+  }
+  if (!grids.changes.gone.empty()) {
+    lines.push_back("Ya no están:");
+    for (const std::string& line : grids.changes.gone) lines.push_back("  " + line);
+  }
+  return lines;
+}
+
+std::filesystem::path PreviousResultPath(const std::filesystem::path& result) {
+  std::filesystem::path previous = result;
+  previous.replace_extension();
+  previous += ".anterior.xml";
+  return previous;
+}
+
+}  // namespace travalen
