@@ -61,7 +61,7 @@ window() {
     sleep 0.1
   done
   [ -n "$id" ] || fail "no window named $1 appeared"
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+  timeout 10 xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
   sleep 0.5
   echo "$id"
 }
