@@ -9,6 +9,7 @@
 #      Alt+A and the host reads Transformado=1 from Velmora.ini;
 #   3. `importar <handle>` on Velmora's solution: Transformado=1 and the import document;
 #   4. `IMPORTAR <handle>` with the file dialog cancelled: Transformado=-1;
+#   5. `importar 1`, a handle that names no window: a window of its own, Transformado=-1;
 #   and in every host run the other sections and keys of Velmora.ini stay as they were.
 #
 #   desktop_test.sh WINDOWS_BIN LINUX_BIN [SCREENSHOT_DIR]
@@ -135,6 +136,12 @@ end_host() {
   wait_for_exit "$host_pid" "$run" || fail "$run: travalen did not end"
   host_pid=""
   grep -qx 'embedded yes' "$work/host-$run.out" || fail "$run: travalen's window never became the host's child"
+  # Centred in the host's client area (900x560), as the client size measured through the
+  # handle puts it.
+  local w h x y
+  IFS='x+' read -r w h x y <<<"$(sed -n 's/^child //p' "$work/host-$run.out")"
+  [ -n "$y" ] && ((w <= 900 && h <= 560 && x == (900 - w) / 2 && y == (560 - h) / 2)) ||
+    fail "$run: travalen's window is not centred in the host's: $(grep '^child' "$work/host-$run.out")"
   grep -qx "Transformado=$expected" "$work/host-$run.out" || fail "$run: the host did not read $expected"
   ini_holds "$expected"
   echo "desktop_test: $run: embedded in the host's window, Transformado=$expected"
@@ -182,6 +189,20 @@ keys Escape
 window '^Travalen$' >/dev/null   # "No existe archivo"
 keys Return
 end_host cancelled -1
+
+# 5. A handle that names no window: travalen runs in a window of its own and still reports
+# to Velmora.ini.
+write_ini 1
+"$wine" "$app/travalen.exe" importar 1 >"$work/nowindow.out" 2>&1 &
+app_pid=$!
+window '^Archivo XML$' >/dev/null
+keys Escape
+window '^Travalen$' >/dev/null   # "No existe archivo"
+keys Return
+wait_for_exit "$app_pid" "no window" || fail "no window: travalen did not end"
+app_pid=""
+ini_holds -1
+echo "desktop_test: a handle that names no window: unembedded, Transformado=-1"
 
 end_session
 rm -rf "$work" "$vtemp"

@@ -7,8 +7,10 @@
 // `TRAVALEN.EXE JOB <handle>`, keeps its window answering while travalen runs, and looks at
 // its own child windows meanwhile: "embedded yes" as soon as one of them belongs to
 // travalen's process ("embedded no" at the end when none ever did). When travalen has
-// ended it prints what travalen reported in Velmora.ini beside itself ("Transformado=1",
-// or "Transformado=" when nothing was written). Exit code: travalen's.
+// ended it prints where travalen's window last was in the host's client area ("child
+// 688x520+106+20", when there was one) and what travalen reported in Velmora.ini beside
+// itself ("Transformado=1", or "Transformado=" when nothing was written). Exit code:
+// travalen's.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -63,7 +65,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 struct ChildSearch {
   DWORD process = 0;
-  bool found = false;
+  HWND found = nullptr;
 };
 
 BOOL CALLBACK FindChildOf(HWND child, LPARAM data) {
@@ -71,7 +73,7 @@ BOOL CALLBACK FindChildOf(HWND child, LPARAM data) {
   DWORD owner = 0;
   GetWindowThreadProcessId(child, &owner);
   if (owner == search->process) {
-    search->found = true;
+    search->found = child;
     return FALSE;
   }
   return TRUE;
@@ -154,6 +156,7 @@ int main(int argc, char** argv) {
   // The window keeps answering while travalen runs, as the host's does; between messages
   // we look for travalen's window among our children.
   bool embedded = false;
+  RECT lastPlace{};
   for (;;) {
     const DWORD wake = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT);
     if (wake == WAIT_OBJECT_0) break;
@@ -162,19 +165,29 @@ int main(int argc, char** argv) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-    if (!embedded) {
-      ChildSearch search{process.dwProcessId, false};
-      EnumChildWindows(host, FindChildOf, reinterpret_cast<LPARAM>(&search));
-      if (search.found) {
-        embedded = true;
-        std::cout << "embedded yes" << std::endl;
+    ChildSearch search{process.dwProcessId, nullptr};
+    EnumChildWindows(host, FindChildOf, reinterpret_cast<LPARAM>(&search));
+    if (search.found) {
+      if (!embedded) std::cout << "embedded yes" << std::endl;
+      embedded = true;
+      // Where it is now, in the host's client coordinates.
+      RECT place;
+      if (GetWindowRect(search.found, &place)) {
+        MapWindowPoints(HWND_DESKTOP, host, reinterpret_cast<POINT*>(&place), 2);
+        lastPlace = place;
       }
     }
   }
   DWORD exitCode = 1;
   GetExitCodeProcess(process.hProcess, &exitCode);
   CloseHandle(process.hProcess);
-  if (!embedded) std::cout << "embedded no" << std::endl;
+  if (embedded) {
+    std::cout << "child " << lastPlace.right - lastPlace.left << 'x'
+              << lastPlace.bottom - lastPlace.top << '+' << lastPlace.left << '+' << lastPlace.top
+              << std::endl;
+  } else {
+    std::cout << "embedded no" << std::endl;
+  }
 
   const auto value = travalen::ReadIniValue(travalenExe.parent_path() / "Velmora.ini",
                                             "Transformadores", "Transformado");
