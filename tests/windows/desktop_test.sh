@@ -135,6 +135,8 @@ end_host() {
   local run=$1 expected=$2
   wait_for_exit "$host_pid" "$run" || fail "$run: travalen did not end"
   host_pid=""
+  # The C library of Windows ends printed lines with CR LF.
+  sed -i 's/\r$//' "$work/host-$run.out"
   grep -qx 'embedded yes' "$work/host-$run.out" || fail "$run: travalen's window never became the host's child"
   # Centred in the host's client area (900x560), as the client size measured through the
   # handle puts it.

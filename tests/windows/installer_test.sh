@@ -81,6 +81,8 @@ window '^Travalen$' >/dev/null   # "No existe archivo"
 keys Return
 wait_for_exit "$host_pid" "the host" || fail "the installed travalen.exe did not end"
 host_pid=""
+# The C library of Windows ends printed lines with CR LF.
+sed -i 's/\r$//' "$work/host.out"
 grep -qx 'embedded yes' "$work/host.out" || fail "the installed travalen.exe did not embed itself"
 grep -qx 'Transformado=-1' "$work/host.out" || fail "the host did not read -1"
 [ "$(cat "$velmora/Velmora.ini")" = "$(ini_text -1)" ] ||
