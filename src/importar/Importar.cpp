@@ -15,9 +15,7 @@
 #include "exchange/Platform.h"
 #include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
-#include "importar/BlockBytesCheck.h"
 #include "importar/ExportCrossCheck.h"
-#include "importar/ResultCheck.h"
 #include "importar/TeacherTimetable.h"
 #include "job/ConversionReport.h"
 #include "job/JobBoundary.h"
@@ -104,22 +102,10 @@ void NoteTableRows(ConversionReport& report, const ImportTables& tables,
   report.tables.push_back({PathUtf8(calendarFile.filename()), calendarRows});
 }
 
-// What the saved file is checked against.
-struct WrittenResult {
-  // Every value written, when libxml2 wrote the teacher blocks: the file is read back
-  // through libxml2 and compared with them.
-  WrittenDatos datos;
-  // When we wrote the blocks' bytes ourselves: what reading each block back found as it
-  // was completed. The file is then compared with those bytes.
-  std::optional<std::vector<Finding>> blockFindings;
-};
-
-// The import document's bytes, or nothing when the school calendar is missing; `written`
-// gets what the check of the saved file needs. The tables are closed again when this
-// returns, before anything is saved.
+// The import document's bytes, or nothing when the school calendar is missing. The
+// tables are closed again when this returns, before anything is saved.
 std::optional<std::string> BuildImportDocument(Session& session, const std::filesystem::path& file,
-                                               JobPort& port, ConversionReport& report,
-                                               WrittenResult& written) {
+                                               JobPort& port, ConversionReport& report) {
   port.ShowProgress("Abriendo tablas");
   ImportTables tables = OpenImportTables(session.exchangeDir);
 
@@ -145,45 +131,11 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
   port.ShowProgress("Escribiendo horarios");
   xmlNode* timetable =
       BuildImportFrame(doc, academicYear, NowAsFecha(), tables.profesor.RowCount());
-  // A region has a million values: each teacher block is written out as soon as it is
-  // complete, so the document never stands whole in memory as a tree. Blocks we write
-  // as bytes are read back at once, while they are fresh in memory.
-  std::optional<BlockBytesCheck> blockCheck;
-  StreamedImportDocument document(
-      doc, timetable,
-      [&](std::string_view bytes, std::size_t offset, const TimetableRecord& record) {
-        blockCheck->Block(bytes, offset, record);
-      });
-  if (const std::optional<BlockEncoding> encoding = document.BlockBytesEncoding())
-    blockCheck.emplace(PathUtf8(ImportResultPath(file).filename()), *encoding);
-  else
-    written.datos.AddDocument(doc);  // the frame's values, before any block joins them
-  WriteTeacherTimetables(document, school.dates, tables, &report, &exportKeys);
-  FinishedImportDocument finished = document.Finish();
-  if (blockCheck) {
-    written.blockFindings = blockCheck->Finish(tables.profesor.RowCount());
-  } else {
-    written.datos.AddTimetable(std::move(finished.blocks));
-  }
-  return std::move(finished.bytes);
-}
-
-// The saved document does not read back as it was written: it must not replace an
-// earlier result, nor reach Séneca. The findings say where; since every value was checked
-// before it was written, what is left is the disk or something else writing the folder.
-void RefuseUnsoundResult(const std::filesystem::path& result,
-                         const std::vector<Finding>& problems) {
-  if (problems.empty()) return;
-  std::string detail = problems.front().detail;
-  while (!detail.empty() && detail.back() == '.') detail.pop_back();
-  std::string message = "No se ha guardado «" + PathUtf8(result) +
-                        "»: al leerlo de nuevo antes de ponerlo en su sitio, " + detail;
-  if (problems.size() > 1)
-    message += " (y " + std::to_string(problems.size() - 1) + " problemas más)";
-  message +=
-      ". El resultado anterior, si lo había, sigue como estaba. Compruebe que queda espacio "
-      "en el disco y que ningún otro programa escribe en esa carpeta, y vuelva a importar.";
-  throw TravalenError(message);
+  // A region has a million values: each teacher block is written out as bytes as soon as
+  // it is complete, so the document never stands whole in memory as a tree.
+  StreamedImportDocument document(doc, timetable);
+  WriteTeacherTimetables(document, school.dates, tables, report, exportKeys);
+  return document.Finish();
 }
 
 }  // namespace
@@ -201,9 +153,7 @@ void BImportarClick(Session& session, JobPort& port) {
            const std::unique_ptr<FolderLock> folderLock = HoldExchangeDir(session.exchangeDir);
            ConversionReport report;
            report.direction = ConversionDirection::Importar;
-           WrittenResult written;
-           std::optional<std::string> document =
-               BuildImportDocument(session, file, port, report, written);
+           std::optional<std::string> document = BuildImportDocument(session, file, port, report);
            if (!document) {
              busy.Clear();
              port.ShowMessage(kNoCalendar, MessageKind::Warning);
@@ -211,21 +161,11 @@ void BImportarClick(Session& session, JobPort& port) {
            }
            // All or nothing: a save that fails leaves no half-written file and keeps the
            // result of an earlier run as it was. What reaches Séneca is the file, not our
-           // document in memory: it is read back before it takes the place of anything.
+           // document in memory: it is read back and compared with what was written
+           // before it takes the place of anything.
            port.ShowProgress("Guardando");
            const std::filesystem::path result = ImportResultPath(file);
-           WriteFileAtomically(result, *document, [&](const std::filesystem::path& temporary) {
-             port.ShowProgress("Comprobando el resultado");
-             if (!written.blockFindings) {
-               RefuseUnsoundResult(result, CheckImportResultFile(temporary, written.datos));
-               return;
-             }
-             // Every block read back as written: what is left to see is that the disk
-             // holds those very bytes.
-             RefuseUnsoundResult(result, !written.blockFindings->empty()
-                                             ? *written.blockFindings
-                                             : CompareSavedFile(temporary, *document));
-           });
+           WriteFileAtomically(result, *document, SaveCheck::CompareWithWritten);
            report.resultFile = result;
            // What Séneca would reject comes first, wherever the report is read.
            report.SortWorstFirst();

@@ -122,11 +122,11 @@ constexpr std::size_t kTeacherBytes = 160;
 class TimetableWriter {
  public:
   TimetableWriter(const ImportTables& tables, const SchoolYearDates& dates,
-                  ConversionReport* report, const ExportKeys* exportKeys)
+                  ConversionReport& report, const ExportKeys& exportKeys)
       : t_(tables),
         dates_(dates),
         report_(report),
-        keys_(report != nullptr ? exportKeys : nullptr),
+        keys_(exportKeys),
         soluc_(tables.soluc),
         c_(tables),
         assignments_(tables.asig, {"CASIG", "CGRUP"}),
@@ -162,16 +162,16 @@ class TimetableWriter {
       const std::string who =
           TeacherItem(teachers.TextAt(row, abbreviation),
                       name >= 0 ? teachers.TextAt(row, name) : std::string(), employeeKey);
-      if (report_ != nullptr && placed.empty())
-        report_->Add(FindingCategory::TeacherWithoutActivities, who,
-                     "no tiene ninguna entrada colocada en SOLUC: su bloque va sin actividades");
-      if (keys_ != nullptr && !keys_->HasEmployee(StripBlanks(employeeKey)))
-        report_->Add(FindingCategory::UnknownEmployee, who,
-                     (IsBlank(employeeKey) ? std::string("X_EMPLEADO está vacío")
-                                           : "X_EMPLEADO «" + Cp1252ToUtf8(employeeKey) +
-                                                 "» no está en EMPLEADOS de la exportación") +
-                         ": Séneca no reconocerá a este profesor. Corrija su clave en Velmora "
-                         "o exporte de nuevo desde Séneca.");
+      if (placed.empty())
+        report_.Add(FindingCategory::TeacherWithoutActivities, who,
+                    "no tiene ninguna entrada colocada en SOLUC: su bloque va sin actividades");
+      if (!keys_.HasEmployee(StripBlanks(employeeKey)))
+        report_.Add(FindingCategory::UnknownEmployee, who,
+                    (IsBlank(employeeKey) ? std::string("X_EMPLEADO está vacío")
+                                          : "X_EMPLEADO «" + Cp1252ToUtf8(employeeKey) +
+                                                "» no está en EMPLEADOS de la exportación") +
+                        ": Séneca no reconocerá a este profesor. Corrija su clave en Velmora "
+                        "o exporte de nuevo desde Séneca.");
       NoteUnplaced(who, unplaced);
       NoteSharedSlots(who, placed);
       std::size_t number = 1;
@@ -301,18 +301,18 @@ class TimetableWriter {
   // Entries the timetable program did not place on a day get no activity block: Séneca
   // will not hear of them, and the person should know which.
   void NoteUnplaced(const std::string& who, const std::vector<std::size_t>& unplaced) const {
-    if (report_ == nullptr || unplaced.empty()) return;
+    if (unplaced.empty()) return;
     std::string entries;
     for (std::size_t row : unplaced)
       entries += (entries.empty() ? "" : "; ") + std::string("materia «") +
                  Cp1252ToUtf8(t_.soluc.TextAt(row, soluc_.asig)) + "», grupo «" +
                  Cp1252ToUtf8(t_.soluc.TextAt(row, soluc_.codGrupo)) + "» (SOLUC fila " +
                  std::to_string(row + 1) + ")";
-    report_->Add(FindingCategory::UnplacedEntries, who,
-                 std::to_string(unplaced.size()) +
-                     (unplaced.size() == 1 ? " entrada sin colocar (DIA 0) no llegará"
-                                           : " entradas sin colocar (DIA 0) no llegarán") +
-                     " a Séneca: " + entries + ". Colóquelas en Velmora si deben estar.");
+    report_.Add(FindingCategory::UnplacedEntries, who,
+                std::to_string(unplaced.size()) +
+                    (unplaced.size() == 1 ? " entrada sin colocar (DIA 0) no llegará"
+                                          : " entradas sin colocar (DIA 0) no llegarán") +
+                    " a Séneca: " + entries + ". Colóquelas en Velmora si deben estar.");
   }
 
   // What tells two entries of one slot apart beyond their group: the room, the subject
@@ -330,7 +330,6 @@ class TimetableWriter {
   // Two entries of one teacher in one slot are a clash when they differ in room, subject
   // or activity; a joint lesson of several groups (same room, same subject) is not.
   void NoteSharedSlots(const std::string& who, const std::vector<std::size_t>& placed) const {
-    if (report_ == nullptr) return;
     std::map<std::string, std::vector<std::size_t>> bySlot;
     std::vector<std::string> order;
     for (std::size_t row : placed) {
@@ -347,10 +346,10 @@ class TimetableWriter {
         continue;
       std::string entries;
       for (std::size_t row : rows) entries += (entries.empty() ? "" : "; ") + EntryText(row);
-      report_->Add(FindingCategory::TeacherTwiceInSlot, who,
-                   std::to_string(rows.size()) + " entradas en el tramo «" + Cp1252ToUtf8(slot) +
-                       "» en aulas o con materias distintas: " + entries +
-                       ". Corrija el horario en Velmora.");
+      report_.Add(FindingCategory::TeacherTwiceInSlot, who,
+                  std::to_string(rows.size()) + " entradas en el tramo «" + Cp1252ToUtf8(slot) +
+                      "» en aulas o con materias distintas: " + entries +
+                      ". Corrija el horario en Velmora.");
     }
   }
 
@@ -362,7 +361,6 @@ class TimetableWriter {
   // would bury the real gaps. "1" cannot tell them apart: it is Séneca's teaching
   // activity and, in many schools, a duty's code as well.
   void NoteEmptyKeys(const std::string& who, std::size_t row, const Activity& a) const {
-    if (report_ == nullptr) return;
     const std::string subject = t_.soluc.TextAt(row, soluc_.asig);
     const std::string group = t_.soluc.TextAt(row, soluc_.codGrupo);
     bool subjectIsActivity = false;
@@ -388,10 +386,10 @@ class TimetableWriter {
     if (gaps.empty()) return;
     std::string detail = EntryText(row) + " se ha escrito con claves vacías: ";
     for (std::size_t i = 0; i < gaps.size(); ++i) detail += (i == 0 ? "" : "; ") + gaps[i];
-    report_->Add(FindingCategory::EmptyKey, who,
-                 detail +
-                     ". Séneca no aceptará esa actividad: exporte de nuevo o corrija el "
-                     "horario en Velmora.");
+    report_.Add(FindingCategory::EmptyKey, who,
+                detail +
+                    ". Séneca no aceptará esa actividad: exporte de nuevo o corrija el "
+                    "horario en Velmora.");
   }
 
   // Day, slot label, group and subject of an entry, for a finding about its block.
@@ -399,7 +397,7 @@ class TimetableWriter {
     std::string day = a.day;
     if (IsBlank(day)) day = std::to_string(EntryNumber(row, soluc_.dia));
     std::string slot;
-    if (const ExportKeys::Slot* found = keys_->FindSlot(StripBlanks(a.slotCode)))
+    if (const ExportKeys::Slot* found = keys_.FindSlot(StripBlanks(a.slotCode)))
       slot = found->label;
     return "día " + Cp1252ToUtf8(StripBlanks(day)) + ", tramo «" +
            Cp1252ToUtf8(IsBlank(slot) ? a.slotCode : slot) + "», grupo «" +
@@ -410,14 +408,13 @@ class TimetableWriter {
 
   // What Séneca would reject in the block, against the export the tables come from.
   void CrossCheck(const std::string& who, std::size_t row, const Activity& a) const {
-    if (keys_ == nullptr) return;
     const WrittenActivity written{a.slotCode,   a.room,      a.unit,    a.courseKey,
                                   a.subjectKey, a.startTime, a.endTime, a.activity};
-    const std::vector<CrossCheckProblem> problems = CheckActivity(*keys_, written);
+    const std::vector<CrossCheckProblem> problems = CheckActivity(keys_, written);
     if (problems.empty()) return;
     const std::string place = EntryPlace(row, a);
     for (const CrossCheckProblem& problem : problems)
-      report_->Add(problem.category, who, place + ": " + problem.what);
+      report_.Add(problem.category, who, place + ": " + problem.what);
   }
 
   // All eleven values, always and in this order: Séneca refuses a record with one missing.
@@ -439,8 +436,8 @@ class TimetableWriter {
 
   const ImportTables& t_;
   const SchoolYearDates& dates_;
-  ConversionReport* report_;
-  const ExportKeys* keys_;
+  ConversionReport& report_;
+  const ExportKeys& keys_;
   SolucColumns soluc_;
   LookupColumns c_;
   FirstRowIndex assignments_;
@@ -475,8 +472,8 @@ void RefuseControlCharacters(const DbfTable& table, std::size_t row, int field,
 }
 
 void WriteTeacherTimetables(StreamedImportDocument& out, const SchoolYearDates& dates,
-                            const ImportTables& tables, ConversionReport* report,
-                            const ExportKeys* exportKeys) {
+                            const ImportTables& tables, ConversionReport& report,
+                            const ExportKeys& exportKeys) {
   TimetableWriter(tables, dates, report, exportKeys).WriteAll(out);
 }
 

@@ -52,7 +52,7 @@ void RefuseControlCharacters(const DbfTable& table, std::size_t row, int field,
 // export it comes from, each problem an error finding naming teacher, day, slot, group
 // and subject.
 void WriteTeacherTimetables(StreamedImportDocument& out, const SchoolYearDates& dates,
-                            const ImportTables& tables, ConversionReport* report,
-                            const ExportKeys* exportKeys = nullptr);
+                            const ImportTables& tables, ConversionReport& report,
+                            const ExportKeys& exportKeys);
 
 }  // namespace travalen

@@ -156,10 +156,9 @@ TEST_F(SchoolReport, ComesAfterTheLastMessageWithTheResultAndTheTablesRead) {
                                                                       {"DIASHORAST.DBF", 6},
                                                                       {"ASIGT.DBF", 1},
                                                                       {"PERIODOS.DBF", 1}}));
-  EXPECT_EQ(
-      run.port.progress,
-      (std::vector<std::string>{"Abriendo tablas", "Leyendo el documento de Séneca",
-                                "Escribiendo horarios", "Guardando", "Comprobando el resultado"}));
+  EXPECT_EQ(run.port.progress,
+            (std::vector<std::string>{"Abriendo tablas", "Leyendo el documento de Séneca",
+                                      "Escribiendo horarios", "Guardando"}));
 }
 
 TEST(ImportReport, ADocumentOfAnotherYearIsNamed) {
