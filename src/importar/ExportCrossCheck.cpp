@@ -67,7 +67,10 @@ void ExportKeys::Take(const std::string& seq, const BlockReader& r) {
   }
   if (r.ValueCount() < BlockReader::kMinimumValues) return;
   if (seq == "EMPLEADOS") {
-    employees_.Insert(r.ValueText(0), 0);
+    if (employees_.Insert(r.ValueText(0), static_cast<std::uint32_t>(takingUp_.size()))) {
+      takingUp_.push_back(r.ValueText(1));
+      employeeKeys_.push_back(r.ValueText(0));
+    }
   } else if (seq == "DEPENDENCIAS") {
     rooms_.Insert(r.ValueText(0), 0);
   } else if (seq == "ACTIVIDADES") {
@@ -82,6 +85,53 @@ void ExportKeys::Take(const std::string& seq, const BlockReader& r) {
   } else if (seq == "MATERIAS") {
     subjectsInCourses_.Insert(Pair(r.ValueText(1), r.ValueText(0)), 0);
   }
+}
+
+const std::string* ExportKeys::FindTakingUp(std::string_view key) const {
+  const std::uint32_t* found = employees_.Find(key);
+  return found == nullptr ? nullptr : &takingUp_[*found];
+}
+
+// Asked only for keys the export does not know, a handful in a run: a plain scan.
+std::string ExportKeys::LongerKeyCutTo(std::string_view key, std::size_t width) const {
+  if (key.empty() || key.size() != width) return {};
+  const std::string* longer = nullptr;
+  for (const std::string& candidate : employeeKeys_) {
+    if (candidate.size() <= key.size() || candidate.compare(0, key.size(), key) != 0) continue;
+    if (longer != nullptr) return {};  // two keys start so: no telling which was cut
+    longer = &candidate;
+  }
+  return longer != nullptr ? *longer : std::string();
+}
+
+std::vector<CrossCheckProblem> CheckTeacher(const ExportKeys& keys, std::string_view employee,
+                                            std::string_view takingUp, std::size_t employeeWidth) {
+  const std::string_view key = StripBlanks(employee);
+  if (key.empty())
+    return {{FindingCategory::UnknownEmployee,
+             "X_EMPLEADO está vacío: Séneca no reconocerá a este profesor. Corrija su clave en "
+             "Velmora o exporte de nuevo desde Séneca."}};
+  const std::string* exportTakingUp = keys.FindTakingUp(key);
+  if (exportTakingUp == nullptr) {
+    const std::string whole = keys.LongerKeyCutTo(key, employeeWidth);
+    if (!whole.empty())
+      return {{FindingCategory::UnknownEmployee,
+               "X_EMPLEADO " + Quoted(key) + " es la clave " + Quoted(whole) +
+                   " de EMPLEADOS cortada al ancho de su campo: el horario de este profesor "
+                   "no puede volver a Séneca con esta clave. Súbalo a mano en Séneca."}};
+    return {{FindingCategory::UnknownEmployee,
+             "X_EMPLEADO " + Quoted(key) +
+                 " no está en EMPLEADOS de la exportación: Séneca no reconocerá a este "
+                 "profesor. Corrija su clave en Velmora o exporte de nuevo desde Séneca."}};
+  }
+  if (StripBlanks(takingUp) != StripBlanks(*exportTakingUp))
+    return {{FindingCategory::TakingUpDiffers,
+             "F_TOMAPOS " + Quoted(StripBlanks(takingUp)) +
+                 " no es la fecha de toma de posesión que la exportación da a ese empleado (" +
+                 Quoted(StripBlanks(*exportTakingUp)) +
+                 "): Séneca no reconocerá su puesto. Exporte de nuevo desde Séneca y vuelva a "
+                 "calcular el horario."}};
+  return {};
 }
 
 const ExportKeys::Slot* ExportKeys::FindSlot(std::string_view key) const {
@@ -159,13 +209,16 @@ void RefuseForeignTables(const ExportKeys& keys, const DbfTable& profesor,
                          const std::string& documentName,
                          const std::filesystem::path& exchangeDir) {
   const int employee = profesor.FieldIndex("X_EMPLEADO");
+  const auto width = static_cast<std::size_t>(profesor.Fields()[employee].width);
   std::size_t withKey = 0;
   std::size_t known = 0;
   for (std::size_t row = 0; row < profesor.RowCount(); ++row) {
     const std::string key = StripBlanks(profesor.TextAt(row, employee));
     if (key.empty()) continue;
     ++withKey;
-    known += keys.HasEmployee(key);
+    // A key cut to its field's width is this export's, though it cannot go back whole;
+    // CheckTeacher says so for that teacher.
+    known += keys.HasEmployee(key) || !keys.LongerKeyCutTo(key, width).empty();
   }
   if (2 * known >= withKey) return;
   throw TravalenError(
