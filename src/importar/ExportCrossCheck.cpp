@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "exchange/Clipper.h"
 #include "exchange/Platform.h"
@@ -201,6 +202,41 @@ std::vector<CrossCheckProblem> CheckActivity(const ExportKeys& keys, const Writt
     problems.push_back(
         {FindingCategory::UnknownActivity,
          "X_ACTIVIDAD " + Quoted(activity) + " no está en ACTIVIDADES de la exportación"});
+  }
+  return problems;
+}
+
+std::optional<long> CalendarDay(std::string_view text) {
+  text = StripBlanks(text);
+  if (text.size() != 10 || text[2] != '/' || text[5] != '/') return std::nullopt;
+  const std::optional<long> day = Minutes(text.substr(0, 2));
+  const std::optional<long> month = Minutes(text.substr(3, 2));
+  const std::optional<long> year = Minutes(text.substr(6, 4));
+  if (!day || !month || !year || *month < 1 || *month > 12 || *day < 1) return std::nullopt;
+  const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (*day > kDays[*month - 1] + (*month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return *year * 10000 + *month * 100 + *day;
+}
+
+std::vector<CrossCheckProblem> CheckSchoolYearDates(std::string_view academicYear,
+                                                    std::string_view start, std::string_view end) {
+  const std::optional<long> year = Minutes(StripBlanks(academicYear));
+  if (!year) return {};
+  // Séneca's academic year runs from September to the end of the next August.
+  const long first = *year * 10000 + 901;
+  const long last = (*year + 1) * 10000 + 831;
+  std::vector<CrossCheckProblem> problems;
+  for (const auto& [field, text] : {std::pair{"F_INICIO", start}, std::pair{"F_FIN", end}}) {
+    const std::optional<long> day = CalendarDay(text);
+    if (!day || (*day >= first && *day <= last)) continue;
+    problems.push_back({FindingCategory::DatesOutsideYear,
+                        std::string(field) + " " + Quoted(StripBlanks(text)) +
+                            " no está dentro del año académico " +
+                            Quoted(StripBlanks(academicYear)) + " de la exportación (del 01/09/" +
+                            std::to_string(*year) + " al 31/08/" + std::to_string(*year + 1) +
+                            "): Séneca no aceptará esas actividades. Exporte de nuevo el XML de "
+                            "Séneca de este curso hacia Velmora y vuelva a importar."});
   }
   return problems;
 }

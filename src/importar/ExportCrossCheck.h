@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,17 @@ struct WrittenActivity {
 //   - a non-empty X_MATERIAOMG is in MATERIAS with the block's X_OFERTAMATRIG;
 //   - X_ACTIVIDAD is in ACTIVIDADES, and the unit and subject it requires are there.
 std::vector<CrossCheckProblem> CheckActivity(const ExportKeys& keys, const WrittenActivity& a);
+
+// A date written dd/mm/yyyy that names a real day, as the number yyyymmdd; nothing for
+// any other text (blanks around it aside).
+std::optional<long> CalendarDay(std::string_view text);
+
+// The school year's first and last day (PERIODOS.DBF, both real dates) lie inside the
+// export's academic year, from 1 September of `academicYear` to 31 August of the next
+// year; a problem (DatesOutsideYear) for each that does not. Nothing to say when the year
+// is not a number.
+std::vector<CrossCheckProblem> CheckSchoolYearDates(std::string_view academicYear,
+                                                    std::string_view start, std::string_view end);
 
 // The exchange tables come from this document when at least half of PROFT's employee keys
 // (the blank ones aside) are among its EMPLEADOS, a key cut to its field's width (see

@@ -68,15 +68,40 @@ std::string CalendarDate(const DbfTable& periods, const char* field) {
   return text;
 }
 
-// The first row's dates exactly as stored, no date parsed; a table without rows gives
-// two empty texts and the run goes on.
+// The first row's dates exactly as stored. A table without rows, or without real dates
+// in its first row, would give every activity dates Séneca cannot take: refused, before
+// anything is written.
 Calendar ReadCalendar(const std::filesystem::path& file) {
   DbfTable periods = DbfTable::Open(file);
-  if (periods.RowCount() == 0) return {};
-  return {{CalendarDate(periods, "F_INICIO"), CalendarDate(periods, "F_FIN")},
-          periods.HasField("CURSOANNO") ? periods.TextAt(0, periods.FieldIndex("CURSOANNO"))
-                                        : std::string(),
-          periods.RowCount()};
+  const std::string name = UpperAsciiOnly(PathUtf8(file.filename()));
+  if (periods.RowCount() == 0)
+    throw TravalenError("La tabla " + name + " de «" + PathUtf8(file.parent_path()) +
+                        "» no tiene filas: faltan las fechas del curso. " + kExportFirst +
+                        " No se ha escrito nada.");
+  Calendar calendar{{CalendarDate(periods, "F_INICIO"), CalendarDate(periods, "F_FIN")},
+                    periods.HasField("CURSOANNO")
+                        ? periods.TextAt(0, periods.FieldIndex("CURSOANNO"))
+                        : std::string(),
+                    periods.RowCount()};
+  const std::optional<long> start = CalendarDay(calendar.dates.start);
+  const std::optional<long> end = CalendarDay(calendar.dates.end);
+  if (!start || !end || *start > *end)
+    throw TravalenError("La tabla " + name + " de «" + PathUtf8(file.parent_path()) +
+                        "» no trae fechas válidas del curso: F_INICIO «" +
+                        Cp1252ToUtf8(StripBlanks(calendar.dates.start)) + "» y F_FIN «" +
+                        Cp1252ToUtf8(StripBlanks(calendar.dates.end)) +
+                        "» (deben ser fechas dd/mm/aaaa, la primera antes que la segunda). " +
+                        kExportFirst + " No se ha escrito nada.");
+  return calendar;
+}
+
+// A table the run cannot do without that holds no rows: an empty timetable sent to Séneca
+// would pass for a complete one.
+void RefuseEmptyTable(const DbfTable& table, const std::filesystem::path& dir,
+                      const char* whatToDo) {
+  if (table.RowCount() > 0) return;
+  throw TravalenError("La tabla " + UpperAsciiOnly(PathUtf8(table.Path().filename())) + " de «" +
+                      PathUtf8(dir) + "» no tiene filas. " + whatToDo + " No se ha escrito nada.");
 }
 
 // The tables were written from this year's export; a document of another year is most
@@ -108,6 +133,8 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
                                                JobPort& port, ConversionReport& report) {
   port.ShowProgress("Abriendo tablas");
   ImportTables tables = OpenImportTables(session.exchangeDir);
+  RefuseEmptyTable(tables.soluc, session.exchangeDir, kComputeFirst);
+  RefuseEmptyTable(tables.profesor, session.exchangeDir, kExportFirst);
 
   port.ShowProgress("Leyendo el documento de Séneca");
   session.XmlDoc.reset();
@@ -126,6 +153,9 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
   if (!calendar) return std::nullopt;
   const Calendar school = ReadCalendar(*calendar);
   NoteYearMismatch(report, file, academicYear, school.year);
+  for (const CrossCheckProblem& problem :
+       CheckSchoolYearDates(academicYear, school.dates.start, school.dates.end))
+    report.Add(problem.category, PathUtf8(calendar->filename()), problem.what);
   NoteTableRows(report, tables, *calendar, school.rows);
 
   port.ShowProgress("Escribiendo horarios");

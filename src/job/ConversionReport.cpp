@@ -111,6 +111,9 @@ CategoryText TextOf(FindingCategory category) {
     case FindingCategory::TakingUpDiffers:
       return {Severity::Error, "toma_de_posesion_distinta",
               "Profesores con F_TOMAPOS distinta de la de la exportación"};
+    case FindingCategory::DatesOutsideYear:
+      return {Severity::Error, "fechas_fuera_del_curso",
+              "Fechas del curso (PERIODOS.DBF) fuera del año académico de la exportación"};
     case FindingCategory::UnknownTeacherInSolution:
       return {Severity::Error, "profesor_no_en_proft",
               "Entradas de SOLUC de un profesor que no está en PROFT"};

@@ -4,7 +4,6 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
-#include <cstring>
 #include <memory>
 
 #include "exchange/Text8.h"
@@ -27,23 +26,10 @@ constexpr const char* kAutor = "VELMORA";
 
 const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-bool IsElement(const xmlNode* node, const char* name) {
-  return node != nullptr && node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
-         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
 const xmlNode* FirstChildElement(const xmlNode* parent, const char* name) {
   for (const xmlNode* child = parent->children; child != nullptr; child = child->next)
     if (IsElement(child, name)) return child;
   return nullptr;
-}
-
-// The text content of any node: an element joins the texts beneath it; a comment, a text
-// or a processing instruction gives its own text.
-std::string NodeText8(const xmlNode* node) {
-  if (node->type == XML_ELEMENT_NODE) return ElementText8(node);
-  return node->content != nullptr ? Utf8ToCp1252(reinterpret_cast<const char*>(node->content))
-                                  : std::string();
 }
 
 xmlNode* NewElement(xmlDoc* doc, const char* name) {
@@ -69,11 +55,15 @@ std::string AcademicYear(const xmlDoc* doc, const std::string& fileName) {
     throw TravalenError("El archivo «" + fileName +
                         "» no es una exportación de Séneca: le falta /SERVICIO/BLOQUE_DATOS, "
                         "de donde se toma el año académico. Elija el XML que exportó Séneca.");
-  if (container->children == nullptr)
+  // The first element: a comment or a processing instruction before it (an editor's note,
+  // a tool's mark) is no part of the year.
+  const xmlNode* yearBlock = container->children;
+  while (yearBlock != nullptr && yearBlock->type != XML_ELEMENT_NODE) yearBlock = yearBlock->next;
+  if (yearBlock == nullptr)
     throw TravalenError("El bloque BLOQUE_DATOS del archivo «" + fileName +
                         "» está vacío y no trae el año académico. Elija el XML completo que "
                         "exportó Séneca.");
-  std::string year = NodeText8(container->children);
+  std::string year = ElementText8(yearBlock);
   // Cut after the conversion: the year is counted in characters of 8-bit text.
   if (year.size() > kAcademicYearLength) year.resize(kAcademicYearLength);
   return year;

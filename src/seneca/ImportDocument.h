@@ -15,7 +15,7 @@ typedef struct _xmlNode xmlNode;
 
 namespace travalen {
 
-// The academic year of a loaded Séneca export: the text of the first child node of
+// The academic year of a loaded Séneca export: the text of the first child element of
 // /SERVICIO/BLOQUE_DATOS in 8-bit text, cut to its first four bytes. Throws TravalenError
 // naming `fileName` when the document has no such block or the block has no child.
 std::string AcademicYear(const xmlDoc* doc, const std::string& fileName);

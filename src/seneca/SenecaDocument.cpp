@@ -45,11 +45,6 @@ using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
                               XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
 
-bool IsElement(const xmlNode* node, const char* name) {
-  return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
-         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
 bool IsWhiteSpaceOnly(const xmlChar* text) {
   if (text == nullptr) return true;
   for (; *text; ++text)
@@ -564,6 +559,11 @@ std::string BlockReader::NamedValueText(const char* name) const {
   const std::size_t at = PositionOfName(valueNames_, name);
   if (at == std::string::npos) return {};
   return StripBlanks(ElementText8(values_[at]));
+}
+
+bool IsElement(const xmlNode* node, const char* name) {
+  return node != nullptr && node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
 }  // namespace travalen
