@@ -137,7 +137,8 @@ TEST(JobReport, CopiesAndSavesTheFindingsAsShown) {
   report.direction = ConversionDirection::Importar;
   report.tables = {{"PROFT.DBF", 12}, {"SOLUC.DBF", 340}};
   report.resultFile = "/tmp/ResultadoVelmoraseneca.xml";
-  report.Add(FindingCategory::EmptyKey, "Profesor «GLA»; Ana", "falta \"X_UNIDAD\"");
+  report.Add(FindingCategory::TeacherWithoutActivities, "Profesor «GLA»; Ana",
+             "falta \"X_UNIDAD\"");
   report.Add(FindingCategory::ResultCheckFailed, "ResultadoVelmoraseneca.xml", "no se lee");
   PersonScript script;
   script.csvFiles = {dir / "informe.csv"};
@@ -150,7 +151,7 @@ TEST(JobReport, CopiesAndSavesTheFindingsAsShown) {
             "Gravedad\tTipo\tElemento\tDetalle\n"
             "Error\tEl documento guardado no se lee como se escribió\t"
             "ResultadoVelmoraseneca.xml\tno se lee\n"
-            "Aviso\tActividades escritas con claves vacías\tProfesor «GLA»; Ana\t"
+            "Aviso\tProfesores sin actividades en el horario\tProfesor «GLA»; Ana\t"
             "falta \"X_UNIDAD\"");
 
   QTest::mouseClick(Find<QPushButton>(window, "BGuardarCsv"), Qt::LeftButton);
@@ -160,7 +161,7 @@ TEST(JobReport, CopiesAndSavesTheFindingsAsShown) {
             "informacion;filas_tabla;PROFT.DBF;12\r\n"
             "informacion;filas_tabla;SOLUC.DBF;340\r\n"
             "informacion;documento_resultado;/tmp/ResultadoVelmoraseneca.xml;\r\n"
-            "aviso;clave_vacia;\"Profesor «GLA»; Ana\";\"falta \"\"X_UNIDAD\"\"\"\r\n"
+            "aviso;profesor_sin_actividades;\"Profesor «GLA»; Ana\";\"falta \"\"X_UNIDAD\"\"\"\r\n"
             "error;resultado_defectuoso;ResultadoVelmoraseneca.xml;no se lee\r\n");
 }
 
