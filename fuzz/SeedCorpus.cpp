@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
     const fs::path corpus = argv[1];
     const fs::path sample = argv[2];
     const fs::path work = fuzz::ProcessDir();
-    for (const char* target :
-         {"fuzz_dbf", "fuzz_exportar", "fuzz_importar", "fuzz_ini", "fuzz_levels", "fuzz_records"})
+    for (const char* target : {"fuzz_dbf", "fuzz_exportar", "fuzz_importar", "fuzz_ini",
+                               "fuzz_levels", "fuzz_records", "fuzz_import_bytes"})
       fs::create_directories(corpus / target);
     const fs::path lookup = work / "SENEMATERIAS.DBF";
     fuzz::WriteSubjectLookup(lookup);

@@ -49,6 +49,23 @@ void WriteFileAtomically(
     const std::filesystem::path& target, const std::string& bytes,
     const std::function<void(const std::filesystem::path&)>& checkBeforeReplacing);
 
+// What the atomic save does with the new file before it replaces the target.
+enum class SaveCheck {
+  None,
+  // The file is read back from the disk and compared, byte for byte, with `bytes`: a file
+  // that does not hold them (a disk that loses writes, another program writing the folder)
+  // never takes the target's place. Throws TravalenError naming the target and the first
+  // byte that differs.
+  CompareWithWritten,
+};
+void WriteFileAtomically(const std::filesystem::path& target, const std::string& bytes,
+                         SaveCheck check);
+
+// Throws TravalenError naming `target` when the file `saved` does not hold exactly
+// `written`; read in pieces, since `written` may be tens of megabytes already in memory.
+void CompareSavedFile(const std::filesystem::path& saved, std::string_view written,
+                      const std::filesystem::path& target);
+
 // A file written at given offsets: one system call per write and no shared position to
 // move first, which halves the calls a table makes for every row it posts. Each write
 // reaches the file before WriteAt returns, so the order of the writes is the order on disk,

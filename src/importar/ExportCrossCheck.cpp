@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "exchange/Clipper.h"
 #include "exchange/Platform.h"
@@ -67,7 +68,10 @@ void ExportKeys::Take(const std::string& seq, const BlockReader& r) {
   }
   if (r.ValueCount() < BlockReader::kMinimumValues) return;
   if (seq == "EMPLEADOS") {
-    employees_.Insert(r.ValueText(0), 0);
+    if (employees_.Insert(r.ValueText(0), static_cast<std::uint32_t>(takingUp_.size()))) {
+      takingUp_.push_back(r.ValueText(1));
+      employeeKeys_.push_back(r.ValueText(0));
+    }
   } else if (seq == "DEPENDENCIAS") {
     rooms_.Insert(r.ValueText(0), 0);
   } else if (seq == "ACTIVIDADES") {
@@ -82,6 +86,53 @@ void ExportKeys::Take(const std::string& seq, const BlockReader& r) {
   } else if (seq == "MATERIAS") {
     subjectsInCourses_.Insert(Pair(r.ValueText(1), r.ValueText(0)), 0);
   }
+}
+
+const std::string* ExportKeys::FindTakingUp(std::string_view key) const {
+  const std::uint32_t* found = employees_.Find(key);
+  return found == nullptr ? nullptr : &takingUp_[*found];
+}
+
+// Asked only for keys the export does not know, a handful in a run: a plain scan.
+std::string ExportKeys::LongerKeyCutTo(std::string_view key, std::size_t width) const {
+  if (key.empty() || key.size() != width) return {};
+  const std::string* longer = nullptr;
+  for (const std::string& candidate : employeeKeys_) {
+    if (candidate.size() <= key.size() || candidate.compare(0, key.size(), key) != 0) continue;
+    if (longer != nullptr) return {};  // two keys start so: no telling which was cut
+    longer = &candidate;
+  }
+  return longer != nullptr ? *longer : std::string();
+}
+
+std::vector<CrossCheckProblem> CheckTeacher(const ExportKeys& keys, std::string_view employee,
+                                            std::string_view takingUp, std::size_t employeeWidth) {
+  const std::string_view key = StripBlanks(employee);
+  if (key.empty())
+    return {{FindingCategory::UnknownEmployee,
+             "X_EMPLEADO está vacío: Séneca no reconocerá a este profesor. Corrija su clave en "
+             "Velmora o exporte de nuevo desde Séneca."}};
+  const std::string* exportTakingUp = keys.FindTakingUp(key);
+  if (exportTakingUp == nullptr) {
+    const std::string whole = keys.LongerKeyCutTo(key, employeeWidth);
+    if (!whole.empty())
+      return {{FindingCategory::UnknownEmployee,
+               "X_EMPLEADO " + Quoted(key) + " es la clave " + Quoted(whole) +
+                   " de EMPLEADOS cortada al ancho de su campo: el horario de este profesor "
+                   "no puede volver a Séneca con esta clave. Súbalo a mano en Séneca."}};
+    return {{FindingCategory::UnknownEmployee,
+             "X_EMPLEADO " + Quoted(key) +
+                 " no está en EMPLEADOS de la exportación: Séneca no reconocerá a este "
+                 "profesor. Corrija su clave en Velmora o exporte de nuevo desde Séneca."}};
+  }
+  if (StripBlanks(takingUp) != StripBlanks(*exportTakingUp))
+    return {{FindingCategory::TakingUpDiffers,
+             "F_TOMAPOS " + Quoted(StripBlanks(takingUp)) +
+                 " no es la fecha de toma de posesión que la exportación da a ese empleado (" +
+                 Quoted(StripBlanks(*exportTakingUp)) +
+                 "): Séneca no reconocerá su puesto. Exporte de nuevo desde Séneca y vuelva a "
+                 "calcular el horario."}};
+  return {};
 }
 
 const ExportKeys::Slot* ExportKeys::FindSlot(std::string_view key) const {
@@ -155,17 +206,55 @@ std::vector<CrossCheckProblem> CheckActivity(const ExportKeys& keys, const Writt
   return problems;
 }
 
+std::optional<long> CalendarDay(std::string_view text) {
+  text = StripBlanks(text);
+  if (text.size() != 10 || text[2] != '/' || text[5] != '/') return std::nullopt;
+  const std::optional<long> day = Minutes(text.substr(0, 2));
+  const std::optional<long> month = Minutes(text.substr(3, 2));
+  const std::optional<long> year = Minutes(text.substr(6, 4));
+  if (!day || !month || !year || *month < 1 || *month > 12 || *day < 1) return std::nullopt;
+  const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (*day > kDays[*month - 1] + (*month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return *year * 10000 + *month * 100 + *day;
+}
+
+std::vector<CrossCheckProblem> CheckSchoolYearDates(std::string_view academicYear,
+                                                    std::string_view start, std::string_view end) {
+  const std::optional<long> year = Minutes(StripBlanks(academicYear));
+  if (!year) return {};
+  // Séneca's academic year runs from September to the end of the next August.
+  const long first = *year * 10000 + 901;
+  const long last = (*year + 1) * 10000 + 831;
+  std::vector<CrossCheckProblem> problems;
+  for (const auto& [field, text] : {std::pair{"F_INICIO", start}, std::pair{"F_FIN", end}}) {
+    const std::optional<long> day = CalendarDay(text);
+    if (!day || (*day >= first && *day <= last)) continue;
+    problems.push_back({FindingCategory::DatesOutsideYear,
+                        std::string(field) + " " + Quoted(StripBlanks(text)) +
+                            " no está dentro del año académico " +
+                            Quoted(StripBlanks(academicYear)) + " de la exportación (del 01/09/" +
+                            std::to_string(*year) + " al 31/08/" + std::to_string(*year + 1) +
+                            "): Séneca no aceptará esas actividades. Exporte de nuevo el XML de "
+                            "Séneca de este curso hacia Velmora y vuelva a importar."});
+  }
+  return problems;
+}
+
 void RefuseForeignTables(const ExportKeys& keys, const DbfTable& profesor,
                          const std::string& documentName,
                          const std::filesystem::path& exchangeDir) {
   const int employee = profesor.FieldIndex("X_EMPLEADO");
+  const auto width = static_cast<std::size_t>(profesor.Fields()[employee].width);
   std::size_t withKey = 0;
   std::size_t known = 0;
   for (std::size_t row = 0; row < profesor.RowCount(); ++row) {
     const std::string key = StripBlanks(profesor.TextAt(row, employee));
     if (key.empty()) continue;
     ++withKey;
-    known += keys.HasEmployee(key);
+    // A key cut to its field's width is this export's, though it cannot go back whole;
+    // CheckTeacher says so for that teacher.
+    known += keys.HasEmployee(key) || !keys.LongerKeyCutTo(key, width).empty();
   }
   if (2 * known >= withKey) return;
   throw TravalenError(

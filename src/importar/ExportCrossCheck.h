@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ class ExportKeys {
   };
 
   bool HasEmployee(std::string_view key) const { return employees_.Contains(key); }
+  // The date of taking up the post the export gives the employee; null for an unknown one.
+  const std::string* FindTakingUp(std::string_view key) const;
+  // The one export key longer than `key` that starts with it, when `key` fills its field's
+  // `width` and there is exactly one: `key` is then that key cut to the width. Else empty.
+  std::string LongerKeyCutTo(std::string_view key, std::size_t width) const;
   // The first slot of that key in the document; null when there is none.
   const Slot* FindSlot(std::string_view key) const;
   bool HasRoom(std::string_view key) const { return rooms_.Contains(key); }
@@ -52,7 +58,9 @@ class ExportKeys {
   BlockReader reader_;  // for Add
 
   // Looked up by views of the texts being written, a hundred thousand times in a region.
-  TextIndex employees_;
+  TextIndex employees_;                // the position of each employee in takingUp_
+  std::vector<std::string> takingUp_;  // F_TOMAPOS of each employee
+  std::vector<std::string> employeeKeys_;
   TextIndex slotKeys_;  // the position of each slot in slots_
   std::vector<Slot> slots_;
   TextIndex rooms_;
@@ -63,15 +71,22 @@ class ExportKeys {
   mutable std::string pair_;     // the last key Pair built
 };
 
-// The values of one activity block as written, 8-bit texts.
-struct WrittenActivity {
-  std::string_view slot, room, unit, course, subject, start, end, activity;
-};
-
-// One thing Séneca would reject in an activity block; `what` says it in Spanish (UTF-8).
+// One thing Séneca would reject in a teacher or activity block; `what` says it in Spanish (UTF-8).
 struct CrossCheckProblem {
   FindingCategory category;
   std::string what;
+};
+
+// Every problem of one teacher block against the export: X_EMPLEADO is in EMPLEADOS, and
+// F_TOMAPOS is the date the export gives that employee; a key cut to `employeeWidth` (the
+// width of PROFT's field) is named as such. `employee` and `takingUp` are the 8-bit texts
+// as written.
+std::vector<CrossCheckProblem> CheckTeacher(const ExportKeys& keys, std::string_view employee,
+                                            std::string_view takingUp, std::size_t employeeWidth);
+
+// The values of one activity block as written, 8-bit texts.
+struct WrittenActivity {
+  std::string_view slot, room, unit, course, subject, start, end, activity;
 };
 
 // Every problem of one activity block against the export, in the order of its values:
@@ -83,8 +98,20 @@ struct CrossCheckProblem {
 //   - X_ACTIVIDAD is in ACTIVIDADES, and the unit and subject it requires are there.
 std::vector<CrossCheckProblem> CheckActivity(const ExportKeys& keys, const WrittenActivity& a);
 
+// A date written dd/mm/yyyy that names a real day, as the number yyyymmdd; nothing for
+// any other text (blanks around it aside).
+std::optional<long> CalendarDay(std::string_view text);
+
+// The school year's first and last day (PERIODOS.DBF, both real dates) lie inside the
+// export's academic year, from 1 September of `academicYear` to 31 August of the next
+// year; a problem (DatesOutsideYear) for each that does not. Nothing to say when the year
+// is not a number.
+std::vector<CrossCheckProblem> CheckSchoolYearDates(std::string_view academicYear,
+                                                    std::string_view start, std::string_view end);
+
 // The exchange tables come from this document when at least half of PROFT's employee keys
-// (the blank ones aside) are among its EMPLEADOS. Tables of another school, or of an
+// (the blank ones aside) are among its EMPLEADOS, a key cut to its field's width (see
+// LongerKeyCutTo) counting as its whole one. Tables of another school, or of an
 // exportar that stopped before PROFT was rewritten, would give a document full of keys
 // Séneca does not know: throws TravalenError saying so, before anything is written.
 // `documentName` and `exchangeDir` go into the message.

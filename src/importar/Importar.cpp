@@ -15,9 +15,7 @@
 #include "exchange/Platform.h"
 #include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
-#include "importar/BlockBytesCheck.h"
 #include "importar/ExportCrossCheck.h"
-#include "importar/ResultCheck.h"
 #include "importar/TeacherTimetable.h"
 #include "importar/grids/ImportViews.h"
 #include "job/ConversionReport.h"
@@ -71,15 +69,40 @@ std::string CalendarDate(const DbfTable& periods, const char* field) {
   return text;
 }
 
-// The first row's dates exactly as stored, no date parsed; a table without rows gives
-// two empty texts and the run goes on.
+// The first row's dates exactly as stored. A table without rows, or without real dates
+// in its first row, would give every activity dates Séneca cannot take: refused, before
+// anything is written.
 Calendar ReadCalendar(const std::filesystem::path& file) {
   DbfTable periods = DbfTable::Open(file);
-  if (periods.RowCount() == 0) return {};
-  return {{CalendarDate(periods, "F_INICIO"), CalendarDate(periods, "F_FIN")},
-          periods.HasField("CURSOANNO") ? periods.TextAt(0, periods.FieldIndex("CURSOANNO"))
-                                        : std::string(),
-          periods.RowCount()};
+  const std::string name = UpperAsciiOnly(PathUtf8(file.filename()));
+  if (periods.RowCount() == 0)
+    throw TravalenError("La tabla " + name + " de «" + PathUtf8(file.parent_path()) +
+                        "» no tiene filas: faltan las fechas del curso. " + kExportFirst +
+                        " No se ha escrito nada.");
+  Calendar calendar{{CalendarDate(periods, "F_INICIO"), CalendarDate(periods, "F_FIN")},
+                    periods.HasField("CURSOANNO")
+                        ? periods.TextAt(0, periods.FieldIndex("CURSOANNO"))
+                        : std::string(),
+                    periods.RowCount()};
+  const std::optional<long> start = CalendarDay(calendar.dates.start);
+  const std::optional<long> end = CalendarDay(calendar.dates.end);
+  if (!start || !end || *start > *end)
+    throw TravalenError("La tabla " + name + " de «" + PathUtf8(file.parent_path()) +
+                        "» no trae fechas válidas del curso: F_INICIO «" +
+                        Cp1252ToUtf8(StripBlanks(calendar.dates.start)) + "» y F_FIN «" +
+                        Cp1252ToUtf8(StripBlanks(calendar.dates.end)) +
+                        "» (deben ser fechas dd/mm/aaaa, la primera antes que la segunda). " +
+                        kExportFirst + " No se ha escrito nada.");
+  return calendar;
+}
+
+// A table the run cannot do without that holds no rows: an empty timetable sent to Séneca
+// would pass for a complete one.
+void RefuseEmptyTable(const DbfTable& table, const std::filesystem::path& dir,
+                      const char* whatToDo) {
+  if (table.RowCount() > 0) return;
+  throw TravalenError("La tabla " + UpperAsciiOnly(PathUtf8(table.Path().filename())) + " de «" +
+                      PathUtf8(dir) + "» no tiene filas. " + whatToDo + " No se ha escrito nada.");
 }
 
 // The tables were written from this year's export; a document of another year is most
@@ -105,24 +128,15 @@ void NoteTableRows(ConversionReport& report, const ImportTables& tables,
   report.tables.push_back({PathUtf8(calendarFile.filename()), calendarRows});
 }
 
-// What the saved file is checked against.
-struct WrittenResult {
-  // Every value written, when libxml2 wrote the teacher blocks: the file is read back
-  // through libxml2 and compared with them.
-  WrittenDatos datos;
-  // When we wrote the blocks' bytes ourselves: what reading each block back found as it
-  // was completed. The file is then compared with those bytes.
-  std::optional<std::vector<Finding>> blockFindings;
-};
-
-// The import document's bytes, or nothing when the school calendar is missing; `written`
-// gets what the check of the saved file needs. The tables are closed again when this
-// returns, before anything is saved.
+// The import document's bytes, or nothing when the school calendar is missing. The
+// tables are closed again when this returns, before anything is saved.
 std::optional<std::string> BuildImportDocument(Session& session, const std::filesystem::path& file,
                                                JobPort& port, ConversionReport& report,
-                                               WrittenResult& written, ExportNames& names) {
+                                               ExportNames& names) {
   port.ShowProgress("Abriendo tablas");
   ImportTables tables = OpenImportTables(session.exchangeDir);
+  RefuseEmptyTable(tables.soluc, session.exchangeDir, kComputeFirst);
+  RefuseEmptyTable(tables.profesor, session.exchangeDir, kExportFirst);
 
   port.ShowProgress("Leyendo el documento de Séneca");
   session.XmlDoc.reset();
@@ -143,50 +157,19 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
   if (!calendar) return std::nullopt;
   const Calendar school = ReadCalendar(*calendar);
   NoteYearMismatch(report, file, academicYear, school.year);
+  for (const CrossCheckProblem& problem :
+       CheckSchoolYearDates(academicYear, school.dates.start, school.dates.end))
+    report.Add(problem.category, PathUtf8(calendar->filename()), problem.what);
   NoteTableRows(report, tables, *calendar, school.rows);
 
   port.ShowProgress("Escribiendo horarios");
   xmlNode* timetable =
       BuildImportFrame(doc, academicYear, NowAsFecha(), tables.profesor.RowCount());
-  // A region has a million values: each teacher block is written out as soon as it is
-  // complete, so the document never stands whole in memory as a tree. Blocks we write
-  // as bytes are read back at once, while they are fresh in memory.
-  std::optional<BlockBytesCheck> blockCheck;
-  StreamedImportDocument document(
-      doc, timetable,
-      [&](std::string_view bytes, std::size_t offset, const TimetableRecord& record) {
-        blockCheck->Block(bytes, offset, record);
-      });
-  if (const std::optional<BlockEncoding> encoding = document.BlockBytesEncoding())
-    blockCheck.emplace(PathUtf8(ImportResultPath(file).filename()), *encoding);
-  else
-    written.datos.AddDocument(doc);  // the frame's values, before any block joins them
-  WriteTeacherTimetables(document, school.dates, tables, &report, &exportKeys);
-  FinishedImportDocument finished = document.Finish();
-  if (blockCheck) {
-    written.blockFindings = blockCheck->Finish(tables.profesor.RowCount());
-  } else {
-    written.datos.AddTimetable(std::move(finished.blocks));
-  }
-  return std::move(finished.bytes);
-}
-
-// The saved document does not read back as it was written: it must not replace an
-// earlier result, nor reach Séneca. The findings say where; since every value was checked
-// before it was written, what is left is the disk or something else writing the folder.
-void RefuseUnsoundResult(const std::filesystem::path& result,
-                         const std::vector<Finding>& problems) {
-  if (problems.empty()) return;
-  std::string detail = problems.front().detail;
-  while (!detail.empty() && detail.back() == '.') detail.pop_back();
-  std::string message = "No se ha guardado «" + PathUtf8(result) +
-                        "»: al leerlo de nuevo antes de ponerlo en su sitio, " + detail;
-  if (problems.size() > 1)
-    message += " (y " + std::to_string(problems.size() - 1) + " problemas más)";
-  message +=
-      ". El resultado anterior, si lo había, sigue como estaba. Compruebe que queda espacio "
-      "en el disco y que ningún otro programa escribe en esa carpeta, y vuelva a importar.";
-  throw TravalenError(message);
+  // A region has a million values: each teacher block is written out as bytes as soon as
+  // it is complete, so the document never stands whole in memory as a tree.
+  StreamedImportDocument document(doc, timetable);
+  WriteTeacherTimetables(document, school.dates, tables, report, exportKeys);
+  return document.Finish();
 }
 
 }  // namespace
@@ -206,10 +189,9 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            const std::unique_ptr<FolderLock> folderLock = HoldExchangeDir(session.exchangeDir);
            ConversionReport report;
            report.direction = ConversionDirection::Importar;
-           WrittenResult written;
            ExportNames names;  // for the grids: the export is read once
            std::optional<std::string> document =
-               BuildImportDocument(session, file, port, report, written, names);
+               BuildImportDocument(session, file, port, report, names);
            if (!document) {
              busy.Clear();
              port.ShowMessage(kNoCalendar, MessageKind::Warning);
@@ -217,21 +199,13 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            }
            // All or nothing: a save that fails leaves no half-written file and keeps the
            // result of an earlier run as it was. What reaches Séneca is the file, not our
-           // document in memory: it is read back before it takes the place of anything.
+           // document in memory: it is read back and compared with what was written
+           // before it takes the place of anything.
            port.ShowProgress("Guardando");
            const std::filesystem::path result = ImportResultPath(file);
            std::optional<std::filesystem::path> previous;
            WriteFileAtomically(result, *document, [&](const std::filesystem::path& temporary) {
-             port.ShowProgress("Comprobando el resultado");
-             if (!written.blockFindings) {
-               RefuseUnsoundResult(result, CheckImportResultFile(temporary, written.datos));
-             } else {
-               // Every block read back as written: what is left to see is that the disk
-               // holds those very bytes.
-               RefuseUnsoundResult(result, !written.blockFindings->empty()
-                                               ? *written.blockFindings
-                                               : CompareSavedFile(temporary, *document));
-             }
+             CompareSavedFile(temporary, *document, result);
              // The new file is sound: what may have gone to Séneca is kept before the new
              // one takes its place (a save that fails earlier leaves the folder as it was).
              previous = KeepPreviousResult(result);

@@ -119,84 +119,22 @@ struct Activity {
 constexpr std::size_t kActivityBytes = 560;
 constexpr std::size_t kTeacherBytes = 160;
 
-class TimetableWriter {
+// SOLUC's entries found again in the other tables: what each one becomes in Séneca's terms.
+// No check here; the reads that cannot go on (a text XML cannot hold, a number that is
+// none) stop the run.
+class EntryTranslator {
  public:
-  TimetableWriter(const ImportTables& tables, const SchoolYearDates& dates,
-                  ConversionReport* report, const ExportKeys* exportKeys)
+  explicit EntryTranslator(const ImportTables& tables)
       : t_(tables),
-        dates_(dates),
-        report_(report),
-        keys_(report != nullptr ? exportKeys : nullptr),
         soluc_(tables.soluc),
         c_(tables),
         assignments_(tables.asig, {"CASIG", "CGRUP"}),
         subjects_(tables.nomAsg, {"COD"}),
         slots_(tables.tramos, {"DIHO"}),
         groups_(tables.grupos, {"ABREV"}),
-        offerSubjects_(tables.nomAsg2, {"COD", "OFERTAMATRI"}) {
-    // The teachers' entries, each list in stored order, gathered in one pass. A blank
-    // abbreviation gathers the entries whose PROF is blank, as an equality filter would.
-    for (std::size_t row = 0; row < t_.soluc.RowCount(); ++row)
-      entriesByTeacher_[KeyPart(t_.soluc.TextAt(row, soluc_.prof))].push_back(row);
-  }
+        offerSubjects_(tables.nomAsg2, {"COD", "OFERTAMATRI"}) {}
 
-  void WriteAll(StreamedImportDocument& out) {
-    // An activity block is about half a kilobyte, a teacher block's own values a tenth.
-    out.Reserve(t_.soluc.RowCount() * kActivityBytes + t_.profesor.RowCount() * kTeacherBytes);
-    const DbfTable& teachers = t_.profesor;
-    const int employee = teachers.FieldIndex("X_EMPLEADO");
-    const int takingUp = teachers.FieldIndex("F_TOMAPOS");
-    const int abbreviation = teachers.FieldIndex("ABREV");
-    // The name only helps the report find the person; a table without it still converts.
-    const int name = teachers.HasField("NOMBRE") ? teachers.FieldIndex("NOMBRE") : -1;
-    // Every PROFT row is a teacher block and counts, entries or not, so that
-    // "registros" of the timetable block equals the number of teacher blocks.
-    for (std::size_t row = 0; row < teachers.RowCount(); ++row) {
-      std::vector<std::size_t> unplaced;
-      std::vector<std::size_t> placed = PlacedEntries(teachers.TextAt(row, abbreviation), unplaced);
-      const std::string employeeKey = WrittenText(teachers, row, employee);
-      const std::size_t activities = placed.size();
-      out.Open("HORARIO_REGULAR_PROFESOR_" + std::to_string(row + 1), &activities);
-      out.Dato("X_EMPLEADO", employeeKey);
-      out.Dato("F_TOMAPOS", WrittenText(teachers, row, takingUp));
-      const std::string who =
-          TeacherItem(teachers.TextAt(row, abbreviation),
-                      name >= 0 ? teachers.TextAt(row, name) : std::string(), employeeKey);
-      if (report_ != nullptr && placed.empty())
-        report_->Add(FindingCategory::TeacherWithoutActivities, who,
-                     "no tiene ninguna entrada colocada en SOLUC: su bloque va sin actividades");
-      if (keys_ != nullptr && !keys_->HasEmployee(StripBlanks(employeeKey)))
-        report_->Add(FindingCategory::UnknownEmployee, who,
-                     (IsBlank(employeeKey) ? std::string("X_EMPLEADO está vacío")
-                                           : "X_EMPLEADO «" + Cp1252ToUtf8(employeeKey) +
-                                                 "» no está en EMPLEADOS de la exportación") +
-                         ": Séneca no reconocerá a este profesor. Corrija su clave en Velmora "
-                         "o exporte de nuevo desde Séneca.");
-      NoteUnplaced(who, unplaced);
-      NoteSharedSlots(who, placed);
-      std::size_t number = 1;
-      for (std::size_t entry : placed) {
-        const Activity& activity = Translate(entry);
-        WriteActivity(out, number++, activity);
-        NoteEmptyKeys(who, entry, activity);
-        CrossCheck(who, entry, activity);
-      }
-      out.Close();
-    }
-  }
-
- private:
-  // The teacher's entries that the timetable program placed on a day; DIA 0 (or empty)
-  // means not placed, and those go to `unplaced`.
-  std::vector<std::size_t> PlacedEntries(const std::string& abbreviation,
-                                         std::vector<std::size_t>& unplaced) const {
-    std::vector<std::size_t> placed;
-    auto entries = entriesByTeacher_.find(KeyPart(abbreviation));
-    if (entries == entriesByTeacher_.end()) return placed;
-    for (std::size_t row : entries->second)
-      (EntryNumber(row, soluc_.dia) != 0 ? placed : unplaced).push_back(row);
-    return placed;
-  }
+  const SolucColumns& Soluc() const { return soluc_; }
 
   // The key DIASHORAST gives a slot: the day's text followed by the period in decimal.
   std::string SlotKey(std::size_t row) const {
@@ -218,6 +156,17 @@ class TimetableWriter {
     }
   }
 
+  // An entry is an activity (a duty, a meeting) rather than a class when its subject is an
+  // activity row of ASIGNOMT (CODTAREA set), or when it has no group and brings its own
+  // TAREA. "1" cannot tell them apart: it is Séneca's teaching activity and, in many
+  // schools, a duty's code as well.
+  bool IsActivity(std::size_t row) const {
+    if (auto found = subjects_.Find(t_.soluc.TextAt(row, soluc_.asig)))
+      if (!IsBlank(t_.nomAsg.TextAt(*found, c_.nomAsgCodTarea))) return true;
+    return IsBlank(t_.soluc.TextAt(row, soluc_.codGrupo)) &&
+           !IsBlank(t_.soluc.TextAt(row, soluc_.tarea));
+  }
+
   // A text of a table that goes into the document. XML cannot carry a control character
   // other than tab, line feed and carriage return, not even as a reference: Séneca could
   // not load a document with one, and a NUL would cut the text where it stands without a
@@ -226,12 +175,6 @@ class TimetableWriter {
     std::string text = table.TextAt(row, field);
     RefuseControlCharacters(table, row, field, text, &table == &t_.soluc);
     return text;
-  }
-
-  // Into `out`, as WrittenText gives it.
-  void WrittenTextInto(const DbfTable& table, std::size_t row, int field, std::string& out) const {
-    table.TextInto(row, field, out);
-    RefuseControlCharacters(table, row, field, out, &table == &t_.soluc);
   }
 
   // The look-ups run in this order because the unit's course key, when the assignment
@@ -281,38 +224,117 @@ class TimetableWriter {
     return a;
   }
 
-  static std::string TeacherItem(const std::string& abbreviation, const std::string& name,
-                                 const std::string& employee) {
-    std::string item = "Profesor «" + Cp1252ToUtf8(abbreviation) + "»";
-    if (!IsBlank(name)) item += " " + Cp1252ToUtf8(StripBlanks(name));
-    if (!IsBlank(employee)) item += " (empleado " + Cp1252ToUtf8(employee) + ")";
-    return item;
+ private:
+  // Into `out`, as WrittenText gives it.
+  void WrittenTextInto(const DbfTable& table, std::size_t row, int field, std::string& out) const {
+    table.TextInto(row, field, out);
+    RefuseControlCharacters(table, row, field, out, &table == &t_.soluc);
   }
 
+  const ImportTables& t_;
+  SolucColumns soluc_;
+  LookupColumns c_;
+  FirstRowIndex assignments_;
+  FirstRowIndex subjects_;
+  FirstRowIndex slots_;
+  FirstRowIndex groups_;
+  FirstRowIndex offerSubjects_;
+  Activity activity_;    // the entry being translated
+  std::string subject_;  // its ASIG
+  std::string group_;    // its CODGRUPO
+};
+
+// What the person should hear about the timetable: SOLUC against the tables here, and every
+// teacher and activity block against the export through ExportCrossCheck. A new check of a
+// teacher or an entry goes here; a new check of a value against the export goes into
+// ExportCrossCheck.
+class TimetableChecks {
+ public:
+  TimetableChecks(const ImportTables& tables, const EntryTranslator& entries,
+                  ConversionReport& report, const ExportKeys& keys)
+      : t_(tables), entries_(entries), soluc_(entries.Soluc()), report_(report), keys_(keys) {}
+
+  // One teacher block: its keys as written, its placed and unplaced entries.
+  void Teacher(const std::string& who, const std::string& employee, const std::string& takingUp,
+               const std::vector<std::size_t>& placed,
+               const std::vector<std::size_t>& unplaced) const {
+    if (placed.empty())
+      report_.Add(FindingCategory::TeacherWithoutActivities, who,
+                  "no tiene ninguna entrada colocada en SOLUC: su bloque va sin actividades");
+    const auto width = static_cast<std::size_t>(
+        t_.profesor.Fields()[static_cast<std::size_t>(t_.profesor.FieldIndex("X_EMPLEADO"))].width);
+    for (const CrossCheckProblem& problem : CheckTeacher(keys_, employee, takingUp, width))
+      report_.Add(problem.category, who, problem.what);
+    NoteUnplaced(who, unplaced);
+    NoteSharedSlots(who, placed);
+  }
+
+  // One activity block as written for the SOLUC entry `row`.
+  void Entry(const std::string& who, std::size_t row, const Activity& a) const {
+    NoteEmptyKeys(who, row, a);
+    const WrittenActivity written{a.slotCode,   a.room,      a.unit,    a.courseKey,
+                                  a.subjectKey, a.startTime, a.endTime, a.activity};
+    const std::vector<CrossCheckProblem> problems = CheckActivity(keys_, written);
+    if (problems.empty()) return;
+    const std::string place = EntryPlace(row, a);
+    for (const CrossCheckProblem& problem : problems)
+      report_.Add(problem.category, who, place + ": " + problem.what);
+  }
+
+  // Placed entries whose PROF is no teacher of PROFT would be dropped without a word: they
+  // get no block. `byTeacher` holds the entries of every PROF no PROFT row took.
+  void UnknownTeachers(
+      const std::vector<std::pair<std::string, std::vector<std::size_t>>>& byTeacher) const {
+    const int abbreviation = t_.profesor.FieldIndex("ABREV");
+    for (const auto& [prof, rows] : byTeacher) {
+      std::vector<std::size_t> placed;
+      for (std::size_t row : rows)
+        if (entries_.EntryNumber(row, soluc_.dia) != 0) placed.push_back(row);
+      if (placed.empty()) continue;
+      std::string hint;
+      for (std::size_t row = 0; row < t_.profesor.RowCount() && hint.empty(); ++row) {
+        const std::string other = StripTrailingBlanks(t_.profesor.TextAt(row, abbreviation));
+        if (UpperAsciiOnly(other) == UpperAsciiOnly(prof))
+          hint = " (en PROFT está «" + Cp1252ToUtf8(other) +
+                 "», que solo difiere en mayúsculas y minúsculas)";
+      }
+      std::string list;
+      for (std::size_t row : placed) list += (list.empty() ? "" : "; ") + EntryText(row);
+      report_.Add(FindingCategory::UnknownTeacherInSolution, "PROF «" + Cp1252ToUtf8(prof) + "»",
+                  "no es ningún profesor de PROFT" + hint + ": " + std::to_string(placed.size()) +
+                      (placed.size() == 1 ? " entrada colocada no llegará"
+                                          : " entradas colocadas no llegarán") +
+                      " a Séneca: " + list +
+                      ". Corrija el profesor en Velmora (o exporte de nuevo si es un profesor "
+                      "nuevo), calcule el horario y vuelva a importar.");
+    }
+  }
+
+ private:
   // SOLUC row 12 (ASIG «MAT», CODGRUPO «ESO1A», DIA 3, HORA 2), rows counted from 1.
   std::string EntryText(std::size_t row) const {
     return "SOLUC fila " + std::to_string(row + 1) + " (ASIG «" +
            Cp1252ToUtf8(t_.soluc.TextAt(row, soluc_.asig)) + "», CODGRUPO «" +
            Cp1252ToUtf8(t_.soluc.TextAt(row, soluc_.codGrupo)) + "», DIA " +
-           std::to_string(EntryNumber(row, soluc_.dia)) + ", HORA " +
-           std::to_string(EntryNumber(row, soluc_.hora)) + ")";
+           std::to_string(entries_.EntryNumber(row, soluc_.dia)) + ", HORA " +
+           std::to_string(entries_.EntryNumber(row, soluc_.hora)) + ")";
   }
 
   // Entries the timetable program did not place on a day get no activity block: Séneca
   // will not hear of them, and the person should know which.
   void NoteUnplaced(const std::string& who, const std::vector<std::size_t>& unplaced) const {
-    if (report_ == nullptr || unplaced.empty()) return;
+    if (unplaced.empty()) return;
     std::string entries;
     for (std::size_t row : unplaced)
       entries += (entries.empty() ? "" : "; ") + std::string("materia «") +
                  Cp1252ToUtf8(t_.soluc.TextAt(row, soluc_.asig)) + "», grupo «" +
                  Cp1252ToUtf8(t_.soluc.TextAt(row, soluc_.codGrupo)) + "» (SOLUC fila " +
                  std::to_string(row + 1) + ")";
-    report_->Add(FindingCategory::UnplacedEntries, who,
-                 std::to_string(unplaced.size()) +
-                     (unplaced.size() == 1 ? " entrada sin colocar (DIA 0) no llegará"
-                                           : " entradas sin colocar (DIA 0) no llegarán") +
-                     " a Séneca: " + entries + ". Colóquelas en Velmora si deben estar.");
+    report_.Add(FindingCategory::UnplacedEntries, who,
+                std::to_string(unplaced.size()) +
+                    (unplaced.size() == 1 ? " entrada sin colocar (DIA 0) no llegará"
+                                          : " entradas sin colocar (DIA 0) no llegarán") +
+                    " a Séneca: " + entries + ". Colóquelas en Velmora si deben estar.");
   }
 
   // What tells two entries of one slot apart beyond their group: the room, the subject
@@ -330,11 +352,10 @@ class TimetableWriter {
   // Two entries of one teacher in one slot are a clash when they differ in room, subject
   // or activity; a joint lesson of several groups (same room, same subject) is not.
   void NoteSharedSlots(const std::string& who, const std::vector<std::size_t>& placed) const {
-    if (report_ == nullptr) return;
     std::map<std::string, std::vector<std::size_t>> bySlot;
     std::vector<std::string> order;
     for (std::size_t row : placed) {
-      auto [entry, added] = bySlot.try_emplace(SlotKey(row));
+      auto [entry, added] = bySlot.try_emplace(entries_.SlotKey(row));
       if (added) order.push_back(entry->first);
       entry->second.push_back(row);
     }
@@ -347,112 +368,98 @@ class TimetableWriter {
         continue;
       std::string entries;
       for (std::size_t row : rows) entries += (entries.empty() ? "" : "; ") + EntryText(row);
-      report_->Add(FindingCategory::TeacherTwiceInSlot, who,
-                   std::to_string(rows.size()) + " entradas en el tramo «" + Cp1252ToUtf8(slot) +
-                       "» en aulas o con materias distintas: " + entries +
-                       ". Corrija el horario en Velmora.");
+      report_.Add(FindingCategory::TeacherTwiceInSlot, who,
+                  std::to_string(rows.size()) + " entradas en el tramo «" + Cp1252ToUtf8(slot) +
+                      "» en aulas o con materias distintas: " + entries +
+                      ". Corrija el horario en Velmora.");
     }
   }
 
   // The keys an entry needs. Day and slot: every placed entry. Unit and course offer: a
-  // class, and any entry the timetable gave a group. Subject: a class. An entry is an
-  // activity (a duty, a meeting) rather than a class when its subject is an activity
-  // row of ASIGNOMT (CODTAREA set), or when it has no group and brings its own TAREA;
-  // such an entry without group naturally has no unit, offer or subject, and saying so
-  // would bury the real gaps. "1" cannot tell them apart: it is Séneca's teaching
-  // activity and, in many schools, a duty's code as well.
+  // class, and any entry the timetable gave a group. Subject: a class. An activity without
+  // group naturally has no unit, offer or subject, and saying so would bury the real gaps.
+  // Each gap names the Velmora code that matched nothing.
   void NoteEmptyKeys(const std::string& who, std::size_t row, const Activity& a) const {
-    if (report_ == nullptr) return;
     const std::string subject = t_.soluc.TextAt(row, soluc_.asig);
     const std::string group = t_.soluc.TextAt(row, soluc_.codGrupo);
-    bool subjectIsActivity = false;
-    if (auto found = subjects_.Find(subject))
-      subjectIsActivity = !IsBlank(t_.nomAsg.TextAt(*found, c_.nomAsgCodTarea));
-    const bool isActivity =
-        subjectIsActivity || (IsBlank(group) && !IsBlank(t_.soluc.TextAt(row, soluc_.tarea)));
+    const bool isActivity = entries_.IsActivity(row);
     const bool needsUnit = !isActivity || !IsBlank(group);
 
     std::vector<std::string> gaps;
     if (IsBlank(a.day) || IsBlank(a.slotCode))
-      gaps.push_back("N_DIASEMANA y X_TRAMO: DIASHORAST no tiene el tramo «" +
-                     Cp1252ToUtf8(SlotKey(row)) + "»");
+      gaps.push_back("N_DIASEMANA y X_TRAMO: DIASHORAST no tiene el tramo de DIA " +
+                     std::to_string(entries_.EntryNumber(row, soluc_.dia)) + ", HORA " +
+                     std::to_string(entries_.EntryNumber(row, soluc_.hora)) + " (DIHO «" +
+                     Cp1252ToUtf8(entries_.SlotKey(row)) + "»)");
     if (needsUnit && IsBlank(a.unit))
       gaps.push_back(IsBlank(group)
-                         ? std::string("X_UNIDAD: la entrada no tiene grupo")
-                         : "X_UNIDAD: GRUPOST no tiene el grupo «" + Cp1252ToUtf8(group) + "»");
+                         ? std::string("X_UNIDAD: la entrada no tiene CODGRUPO")
+                         : "X_UNIDAD: GRUPOST no tiene el CODGRUPO «" + Cp1252ToUtf8(group) + "»");
     if (needsUnit && IsBlank(a.courseKey))
-      gaps.push_back("X_OFERTAMATRIG: ni ASIGT ni GRUPOST dan el curso del grupo");
+      gaps.push_back("X_OFERTAMATRIG: ni ASIGT ni GRUPOST dan el curso del CODGRUPO «" +
+                     Cp1252ToUtf8(group) + "»");
     if (!isActivity && IsBlank(a.subjectKey))
-      gaps.push_back("X_MATERIAOMG: ni ASIGT ni ASIGNOMT2 dan la materia «" +
+      gaps.push_back("X_MATERIAOMG: ni ASIGT ni ASIGNOMT2 dan la materia del ASIG «" +
                      Cp1252ToUtf8(subject) + "» para ese curso");
     if (gaps.empty()) return;
     std::string detail = EntryText(row) + " se ha escrito con claves vacías: ";
     for (std::size_t i = 0; i < gaps.size(); ++i) detail += (i == 0 ? "" : "; ") + gaps[i];
-    report_->Add(FindingCategory::EmptyKey, who,
-                 detail +
-                     ". Séneca no aceptará esa actividad: exporte de nuevo o corrija el "
-                     "horario en Velmora.");
+    report_.Add(FindingCategory::EmptyKey, who,
+                detail +
+                    ". Séneca no aceptará esa actividad: exporte de nuevo o corrija el "
+                    "horario en Velmora.");
   }
 
-  // Day, slot label, group and subject of an entry, for a finding about its block.
+  // Day, slot label, group and subject of an entry, for a finding about its block; a slot
+  // DIASHORAST does not have is named by its HORA.
   std::string EntryPlace(std::size_t row, const Activity& a) const {
     std::string day = a.day;
-    if (IsBlank(day)) day = std::to_string(EntryNumber(row, soluc_.dia));
+    if (IsBlank(day)) day = std::to_string(entries_.EntryNumber(row, soluc_.dia));
     std::string slot;
-    if (const ExportKeys::Slot* found = keys_->FindSlot(StripBlanks(a.slotCode)))
+    if (const ExportKeys::Slot* found = keys_.FindSlot(StripBlanks(a.slotCode)))
       slot = found->label;
-    return "día " + Cp1252ToUtf8(StripBlanks(day)) + ", tramo «" +
-           Cp1252ToUtf8(IsBlank(slot) ? a.slotCode : slot) + "», grupo «" +
+    if (IsBlank(slot)) slot = a.slotCode;
+    const std::string slotText =
+        IsBlank(slot) ? "HORA " + std::to_string(entries_.EntryNumber(row, soluc_.hora))
+                      : "tramo «" + Cp1252ToUtf8(slot) + "»";
+    return "día " + Cp1252ToUtf8(StripBlanks(day)) + ", " + slotText + ", grupo «" +
            Cp1252ToUtf8(t_.soluc.TextAt(row, soluc_.codGrupo)) + "», materia «" +
            Cp1252ToUtf8(t_.soluc.TextAt(row, soluc_.asig)) + "» (SOLUC fila " +
            std::to_string(row + 1) + ")";
   }
 
-  // What Séneca would reject in the block, against the export the tables come from.
-  void CrossCheck(const std::string& who, std::size_t row, const Activity& a) const {
-    if (keys_ == nullptr) return;
-    const WrittenActivity written{a.slotCode,   a.room,      a.unit,    a.courseKey,
-                                  a.subjectKey, a.startTime, a.endTime, a.activity};
-    const std::vector<CrossCheckProblem> problems = CheckActivity(*keys_, written);
-    if (problems.empty()) return;
-    const std::string place = EntryPlace(row, a);
-    for (const CrossCheckProblem& problem : problems)
-      report_->Add(problem.category, who, place + ": " + problem.what);
-  }
-
-  // All eleven values, always and in this order: Séneca refuses a record with one missing.
-  void WriteActivity(StreamedImportDocument& out, std::size_t number, const Activity& a) const {
-    out.Open("ACTIVIDAD_" + std::to_string(number));
-    out.Dato("N_DIASEMANA", a.day);
-    out.Dato("X_TRAMO", a.slotCode);
-    out.Dato("X_DEPENDENCIA", a.room);
-    out.Dato("X_UNIDAD", a.unit);
-    out.Dato("X_OFERTAMATRIG", a.courseKey);
-    out.Dato("X_MATERIAOMG", a.subjectKey);
-    out.Dato("F_INICIO", dates_.start);
-    out.Dato("F_FIN", dates_.end);
-    out.Dato("N_HORINI", a.startTime);
-    out.Dato("N_HORFIN", a.endTime);
-    out.Dato("X_ACTIVIDAD", a.activity);
-    out.Close();
-  }
-
   const ImportTables& t_;
-  const SchoolYearDates& dates_;
-  ConversionReport* report_;
-  const ExportKeys* keys_;
-  SolucColumns soluc_;
-  LookupColumns c_;
-  FirstRowIndex assignments_;
-  FirstRowIndex subjects_;
-  FirstRowIndex slots_;
-  FirstRowIndex groups_;
-  FirstRowIndex offerSubjects_;
-  std::unordered_map<std::string, std::vector<std::size_t>> entriesByTeacher_;
-  Activity activity_;    // the entry being written
-  std::string subject_;  // its ASIG
-  std::string group_;    // its CODGRUPO
+  const EntryTranslator& entries_;
+  const SolucColumns& soluc_;
+  ConversionReport& report_;
+  const ExportKeys& keys_;
 };
+
+// All eleven values, always and in this order: Séneca refuses a record with one missing.
+void WriteActivity(StreamedImportDocument& out, std::size_t number, const Activity& a,
+                   const SchoolYearDates& dates) {
+  out.Open("ACTIVIDAD_" + std::to_string(number));
+  out.Dato("N_DIASEMANA", a.day);
+  out.Dato("X_TRAMO", a.slotCode);
+  out.Dato("X_DEPENDENCIA", a.room);
+  out.Dato("X_UNIDAD", a.unit);
+  out.Dato("X_OFERTAMATRIG", a.courseKey);
+  out.Dato("X_MATERIAOMG", a.subjectKey);
+  out.Dato("F_INICIO", dates.start);
+  out.Dato("F_FIN", dates.end);
+  out.Dato("N_HORINI", a.startTime);
+  out.Dato("N_HORFIN", a.endTime);
+  out.Dato("X_ACTIVIDAD", a.activity);
+  out.Close();
+}
+
+std::string TeacherItem(const std::string& abbreviation, const std::string& name,
+                        const std::string& employee) {
+  std::string item = "Profesor «" + Cp1252ToUtf8(abbreviation) + "»";
+  if (!IsBlank(name)) item += " " + Cp1252ToUtf8(StripBlanks(name));
+  if (!IsBlank(employee)) item += " (empleado " + Cp1252ToUtf8(employee) + ")";
+  return item;
+}
 
 }  // namespace
 
@@ -475,9 +482,67 @@ void RefuseControlCharacters(const DbfTable& table, std::size_t row, int field,
 }
 
 void WriteTeacherTimetables(StreamedImportDocument& out, const SchoolYearDates& dates,
-                            const ImportTables& tables, ConversionReport* report,
-                            const ExportKeys* exportKeys) {
-  TimetableWriter(tables, dates, report, exportKeys).WriteAll(out);
+                            const ImportTables& tables, ConversionReport& report,
+                            const ExportKeys& exportKeys) {
+  EntryTranslator entries(tables);
+  const TimetableChecks checks(tables, entries, report, exportKeys);
+  const SolucColumns& soluc = entries.Soluc();
+  // The teachers' entries, each list in stored order, gathered in one pass, in the order
+  // their PROF first appears. A blank abbreviation gathers the entries whose PROF is
+  // blank, as an equality filter would.
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> byTeacher;
+  std::unordered_map<std::string, std::size_t> teacherAt;
+  for (std::size_t row = 0; row < tables.soluc.RowCount(); ++row) {
+    const std::string prof = KeyPart(tables.soluc.TextAt(row, soluc.prof));
+    auto [at, added] = teacherAt.try_emplace(prof, byTeacher.size());
+    if (added) byTeacher.push_back({prof, {}});
+    byTeacher[at->second].second.push_back(row);
+  }
+  std::vector<bool> taken(byTeacher.size(), false);
+
+  // An activity block is about half a kilobyte, a teacher block's own values a tenth.
+  out.Reserve(tables.soluc.RowCount() * kActivityBytes +
+              tables.profesor.RowCount() * kTeacherBytes);
+  const DbfTable& teachers = tables.profesor;
+  const int employee = teachers.FieldIndex("X_EMPLEADO");
+  const int takingUp = teachers.FieldIndex("F_TOMAPOS");
+  const int abbreviation = teachers.FieldIndex("ABREV");
+  // The name only helps the report find the person; a table without it still converts.
+  const int name = teachers.HasField("NOMBRE") ? teachers.FieldIndex("NOMBRE") : -1;
+  // Every PROFT row is a teacher block and counts, entries or not, so that "registros" of
+  // the timetable block equals the number of teacher blocks. DIA 0 (or empty) means not
+  // placed: such an entry gets no block.
+  for (std::size_t row = 0; row < teachers.RowCount(); ++row) {
+    std::vector<std::size_t> placed;
+    std::vector<std::size_t> unplaced;
+    if (auto found = teacherAt.find(KeyPart(teachers.TextAt(row, abbreviation)));
+        found != teacherAt.end()) {
+      taken[found->second] = true;
+      for (std::size_t entry : byTeacher[found->second].second)
+        (entries.EntryNumber(entry, soluc.dia) != 0 ? placed : unplaced).push_back(entry);
+    }
+    const std::string employeeKey = entries.WrittenText(teachers, row, employee);
+    const std::string takingUpDate = entries.WrittenText(teachers, row, takingUp);
+    const std::size_t activities = placed.size();
+    out.Open("HORARIO_REGULAR_PROFESOR_" + std::to_string(row + 1), &activities);
+    out.Dato("X_EMPLEADO", employeeKey);
+    out.Dato("F_TOMAPOS", takingUpDate);
+    const std::string who =
+        TeacherItem(teachers.TextAt(row, abbreviation),
+                    name >= 0 ? teachers.TextAt(row, name) : std::string(), employeeKey);
+    checks.Teacher(who, employeeKey, takingUpDate, placed, unplaced);
+    std::size_t number = 1;
+    for (std::size_t entry : placed) {
+      const Activity& activity = entries.Translate(entry);
+      WriteActivity(out, number++, activity, dates);
+      checks.Entry(who, entry, activity);
+    }
+    out.Close();
+  }
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> untaken;
+  for (std::size_t i = 0; i < byTeacher.size(); ++i)
+    if (!taken[i]) untaken.push_back(std::move(byTeacher[i]));
+  checks.UnknownTeachers(untaken);
 }
 
 }  // namespace travalen

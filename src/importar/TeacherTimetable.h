@@ -11,14 +11,15 @@ namespace travalen {
 class ExportKeys;
 class StreamedImportDocument;
 
-// The nine tables an import run holds open, in the order they are opened; they close
+// The nine tables an import run reads, in the order they are opened (each read whole when
+// opened; the folder lock, not these, keeps an exportar out meanwhile); they close
 // together when the object goes.
 struct ImportTables {
   DbfTable soluc;     // SOLUC: the timetable program's solution, one row per entry
   DbfTable grupos;    // GRUPOST: unit key and course key of a group
-  DbfTable cursos;    // CURSOST: held open only, so that nobody rewrites it meanwhile
+  DbfTable cursos;    // CURSOST: only there to be counted in the report
   DbfTable profesor;  // PROFT: one teacher block per row
-  DbfTable aulas;     // AULAT: held open only
+  DbfTable aulas;     // AULAT: likewise
   DbfTable nomAsg;    // ASIGNOMT: activity code of a subject
   DbfTable nomAsg2;   // ASIGNOMT2: Séneca subject key per course offer
   DbfTable tramos;    // DIASHORAST: day, slot code, start and end of a time slot
@@ -43,16 +44,15 @@ void RefuseControlCharacters(const DbfTable& table, std::size_t row, int field,
 // activity block per SOLUC entry of that teacher placed on a day. Throws TravalenError
 // when a table lacks a field read here, a DIA or HORA of SOLUC is not a whole number, or
 // a text going into the document holds a character XML cannot carry (naming table, row
-// and field). When `report` is given it hears, per teacher, of every activity block
-// written without a key it needs (EmptyKey, naming the SOLUC entry), of a teacher without
-// activity blocks, of entries not placed on a day (DIA 0) and of a teacher placed twice
-// in one time slot in different rooms or for different subjects or activities.
-//
-// With `exportKeys` (and a report) every teacher and activity block is checked against the
-// export it comes from, each problem an error finding naming teacher, day, slot, group
-// and subject.
+// and field). `report` hears, per teacher, of every activity block written without a key
+// it needs (EmptyKey, naming the SOLUC entry and the code that matched nothing), of a
+// teacher without activity blocks, of entries not placed on a day (DIA 0), of a teacher
+// placed twice in one time slot in different rooms or for different subjects or
+// activities, and of placed entries whose PROF is no PROFT teacher. Every teacher and
+// activity block is checked against the export (`exportKeys`), each problem an error
+// finding naming teacher, day, slot, group and subject.
 void WriteTeacherTimetables(StreamedImportDocument& out, const SchoolYearDates& dates,
-                            const ImportTables& tables, ConversionReport* report,
-                            const ExportKeys* exportKeys = nullptr);
+                            const ImportTables& tables, ConversionReport& report,
+                            const ExportKeys& exportKeys);
 
 }  // namespace travalen

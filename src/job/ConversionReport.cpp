@@ -12,82 +12,114 @@ namespace travalen {
 namespace {
 
 struct CategoryText {
-  FindingCategory category;
   Severity severity;
   const char* id;
   const char* title;
 };
 
-constexpr CategoryText kCategories[] = {
-    {FindingCategory::ShortRecord, Severity::Warning, "registro_incompleto",
-     "Registros con menos de dos datos, no leídos"},
-    {FindingCategory::SubjectWithoutName, Severity::Warning, "materia_sin_nombre",
-     "Materias sin nombre, no leídas"},
-    {FindingCategory::SubjectCodeFromLookup, Severity::Information, "codigo_de_tabla",
-     "Materias con el código de la tabla de materias"},
-    {FindingCategory::SubjectCodeGenerated, Severity::Information, "codigo_generado",
-     "Materias con un código formado con su nombre"},
-    {FindingCategory::SubjectCodeNumbered, Severity::Warning, "codigo_numerado",
-     "Códigos de materia numerados por estar ya dados"},
-    {FindingCategory::TeacherInitialsNumbered, Severity::Warning, "iniciales_numeradas",
-     "Profesores con iniciales numeradas por estar ya dadas"},
-    {FindingCategory::UnitWithoutLevel, Severity::Warning, "unidad_sin_nivel",
-     "Unidades cuyo curso no tiene NIVEL o CURSO"},
-    {FindingCategory::UnitWithoutCourse, Severity::Warning, "unidad_sin_curso",
-     "Unidades cuyo curso no está en CURSOST"},
-    {FindingCategory::GroupLetterPastZ, Severity::Warning, "grupo_letra_tras_z",
-     "Cursos con grupos de letra posterior a la Z"},
-    {FindingCategory::SubjectNotAssigned, Severity::Warning, "materia_sin_codigo",
-     "Materias sin código, no asignadas a grupos"},
-    {FindingCategory::OfferWithoutGroups, Severity::Warning, "oferta_sin_grupos",
-     "Materias de cursos sin grupos, no asignadas"},
-    {FindingCategory::CourseWithoutLevel, Severity::Warning, "curso_sin_nivel",
-     "Cursos sin NIVEL o CURSO"},
-    {FindingCategory::LevelsShareFirstFive, Severity::Warning, "niveles_cinco_caracteres",
-     "Niveles distintos con los mismos cinco primeros caracteres"},
-    {FindingCategory::CourseNumbersShareFirst, Severity::Warning, "cursos_primer_caracter",
-     "Cursos de un nivel con el mismo primer carácter"},
-    {FindingCategory::StudiesShareSeries, Severity::Warning, "estudios_misma_serie",
-     "Estudios distintos en una misma serie de grupos"},
-    {FindingCategory::LevelsNotRemembered, Severity::Warning, "niveles_no_recordados",
-     "Niveles que no se han podido recordar"},
-    {FindingCategory::EmptyKey, Severity::Warning, "clave_vacia",
-     "Actividades escritas con claves vacías"},
-    {FindingCategory::TeacherWithoutActivities, Severity::Warning, "profesor_sin_actividades",
-     "Profesores sin actividades en el horario"},
-    {FindingCategory::TeacherTwiceInSlot, Severity::Warning, "profesor_dos_veces",
-     "Profesores colocados más de una vez en un tramo"},
-    {FindingCategory::AcademicYearMismatch, Severity::Warning, "anno_distinto",
-     "Documento de otro año académico que las tablas"},
-    {FindingCategory::ResultCheckFailed, Severity::Error, "resultado_defectuoso",
-     "El documento guardado no se lee como se escribió"},
-    {FindingCategory::ValuesInAnotherOrder, Severity::Information, "valores_en_otro_orden",
-     "Bloques con los valores en otro orden, leídos por su nombre"},
-    {FindingCategory::UnplacedEntries, Severity::Warning, "entrada_sin_colocar",
-     "Entradas de SOLUC sin colocar (DIA 0), que no llegan a Séneca"},
-    {FindingCategory::UnknownEmployee, Severity::Error, "empleado_desconocido",
-     "Profesores cuyo X_EMPLEADO no está en EMPLEADOS"},
-    {FindingCategory::UnknownTimeSlot, Severity::Error, "tramo_desconocido",
-     "Actividades con un X_TRAMO que no está en TRAMOS_HORARIOS"},
-    {FindingCategory::UnknownRoom, Severity::Error, "dependencia_desconocida",
-     "Actividades con una X_DEPENDENCIA que no está en DEPENDENCIAS"},
-    {FindingCategory::UnknownActivity, Severity::Error, "actividad_desconocida",
-     "Actividades con un X_ACTIVIDAD que no está en ACTIVIDADES"},
-    {FindingCategory::UnknownUnitForCourse, Severity::Error, "unidad_de_otro_curso",
-     "Actividades cuya X_UNIDAD no está en UNIDADES con su X_OFERTAMATRIG"},
-    {FindingCategory::UnknownSubjectForCourse, Severity::Error, "materia_de_otro_curso",
-     "Actividades cuya X_MATERIAOMG no está en MATERIAS con su X_OFERTAMATRIG"},
-    {FindingCategory::MissingRequiredUnit, Severity::Error, "falta_unidad",
-     "Actividades que requieren unidad y no la tienen"},
-    {FindingCategory::MissingRequiredSubject, Severity::Error, "falta_materia",
-     "Actividades que requieren materia y no la tienen"},
-    {FindingCategory::TimesDifferFromSlot, Severity::Error, "horas_distintas_del_tramo",
-     "Actividades con N_HORINI o N_HORFIN distintos de los de su tramo"},
-};
-
-const CategoryText& TextOf(FindingCategory category) {
-  return *std::find_if(std::begin(kCategories), std::end(kCategories),
-                       [&](const CategoryText& c) { return c.category == category; });
+// Every category's severity, name and title. A switch without default: the compiler names
+// a category added to the enum and forgotten here.
+CategoryText TextOf(FindingCategory category) {
+  switch (category) {
+    case FindingCategory::ShortRecord:
+      return {Severity::Warning, "registro_incompleto",
+              "Registros con menos de dos datos, no leídos"};
+    case FindingCategory::SubjectWithoutName:
+      return {Severity::Warning, "materia_sin_nombre", "Materias sin nombre, no leídas"};
+    case FindingCategory::SubjectCodeFromLookup:
+      return {Severity::Information, "codigo_de_tabla",
+              "Materias con el código de la tabla de materias"};
+    case FindingCategory::SubjectCodeGenerated:
+      return {Severity::Information, "codigo_generado",
+              "Materias con un código formado con su nombre"};
+    case FindingCategory::SubjectCodeNumbered:
+      return {Severity::Warning, "codigo_numerado",
+              "Códigos de materia numerados por estar ya dados"};
+    case FindingCategory::TeacherInitialsNumbered:
+      return {Severity::Warning, "iniciales_numeradas",
+              "Profesores con iniciales numeradas por estar ya dadas"};
+    case FindingCategory::UnitWithoutLevel:
+      return {Severity::Warning, "unidad_sin_nivel", "Unidades cuyo curso no tiene NIVEL o CURSO"};
+    case FindingCategory::UnitWithoutCourse:
+      return {Severity::Warning, "unidad_sin_curso", "Unidades cuyo curso no está en CURSOST"};
+    case FindingCategory::GroupLetterPastZ:
+      return {Severity::Warning, "grupo_letra_tras_z",
+              "Cursos con grupos de letra posterior a la Z"};
+    case FindingCategory::SubjectNotAssigned:
+      return {Severity::Warning, "materia_sin_codigo",
+              "Materias sin código, no asignadas a grupos"};
+    case FindingCategory::OfferWithoutGroups:
+      return {Severity::Warning, "oferta_sin_grupos",
+              "Materias de cursos sin grupos, no asignadas"};
+    case FindingCategory::CourseWithoutLevel:
+      return {Severity::Warning, "curso_sin_nivel", "Cursos sin NIVEL o CURSO"};
+    case FindingCategory::LevelsShareFirstFive:
+      return {Severity::Warning, "niveles_cinco_caracteres",
+              "Niveles distintos con los mismos cinco primeros caracteres"};
+    case FindingCategory::CourseNumbersShareFirst:
+      return {Severity::Warning, "cursos_primer_caracter",
+              "Cursos de un nivel con el mismo primer carácter"};
+    case FindingCategory::StudiesShareSeries:
+      return {Severity::Warning, "estudios_misma_serie",
+              "Estudios distintos en una misma serie de grupos"};
+    case FindingCategory::LevelsNotRemembered:
+      return {Severity::Warning, "niveles_no_recordados", "Niveles que no se han podido recordar"};
+    case FindingCategory::EmptyKey:
+      return {Severity::Error, "clave_vacia", "Actividades escritas con claves vacías"};
+    case FindingCategory::TeacherWithoutActivities:
+      return {Severity::Warning, "profesor_sin_actividades",
+              "Profesores sin actividades en el horario"};
+    case FindingCategory::TeacherTwiceInSlot:
+      return {Severity::Warning, "profesor_dos_veces",
+              "Profesores colocados más de una vez en un tramo"};
+    case FindingCategory::AcademicYearMismatch:
+      return {Severity::Warning, "anno_distinto", "Documento de otro año académico que las tablas"};
+    case FindingCategory::ResultCheckFailed:
+      return {Severity::Error, "resultado_defectuoso",
+              "El documento guardado no se lee como se escribió"};
+    case FindingCategory::ValuesInAnotherOrder:
+      return {Severity::Information, "valores_en_otro_orden",
+              "Bloques con los valores en otro orden, leídos por su nombre"};
+    case FindingCategory::UnplacedEntries:
+      return {Severity::Warning, "entrada_sin_colocar",
+              "Entradas de SOLUC sin colocar (DIA 0), que no llegan a Séneca"};
+    case FindingCategory::UnknownEmployee:
+      return {Severity::Error, "empleado_desconocido",
+              "Profesores cuyo X_EMPLEADO no está en EMPLEADOS"};
+    case FindingCategory::UnknownTimeSlot:
+      return {Severity::Error, "tramo_desconocido",
+              "Actividades con un X_TRAMO que no está en TRAMOS_HORARIOS"};
+    case FindingCategory::UnknownRoom:
+      return {Severity::Error, "dependencia_desconocida",
+              "Actividades con una X_DEPENDENCIA que no está en DEPENDENCIAS"};
+    case FindingCategory::UnknownActivity:
+      return {Severity::Error, "actividad_desconocida",
+              "Actividades con un X_ACTIVIDAD que no está en ACTIVIDADES"};
+    case FindingCategory::UnknownUnitForCourse:
+      return {Severity::Error, "unidad_de_otro_curso",
+              "Actividades cuya X_UNIDAD no está en UNIDADES con su X_OFERTAMATRIG"};
+    case FindingCategory::UnknownSubjectForCourse:
+      return {Severity::Error, "materia_de_otro_curso",
+              "Actividades cuya X_MATERIAOMG no está en MATERIAS con su X_OFERTAMATRIG"};
+    case FindingCategory::MissingRequiredUnit:
+      return {Severity::Error, "falta_unidad", "Actividades que requieren unidad y no la tienen"};
+    case FindingCategory::MissingRequiredSubject:
+      return {Severity::Error, "falta_materia", "Actividades que requieren materia y no la tienen"};
+    case FindingCategory::TimesDifferFromSlot:
+      return {Severity::Error, "horas_distintas_del_tramo",
+              "Actividades con N_HORINI o N_HORFIN distintos de los de su tramo"};
+    case FindingCategory::TakingUpDiffers:
+      return {Severity::Error, "toma_de_posesion_distinta",
+              "Profesores con F_TOMAPOS distinta de la de la exportación"};
+    case FindingCategory::DatesOutsideYear:
+      return {Severity::Error, "fechas_fuera_del_curso",
+              "Fechas del curso (PERIODOS.DBF) fuera del año académico de la exportación"};
+    case FindingCategory::UnknownTeacherInSolution:
+      return {Severity::Error, "profesor_no_en_proft",
+              "Entradas de SOLUC de un profesor que no está en PROFT"};
+  }
+  // Only a value outside the enum gets here.
+  return {Severity::Error, "desconocida", "Otros"};
 }
 
 const char* DirectionId(ConversionDirection direction) {

@@ -53,6 +53,10 @@ enum class FindingCategory {
   MissingRequiredUnit,      // an activity that requires a unit without X_UNIDAD
   MissingRequiredSubject,   // an activity that requires a subject without X_MATERIAOMG
   TimesDifferFromSlot,      // N_HORINI or N_HORFIN not the times of the slot
+  TakingUpDiffers,          // F_TOMAPOS not the date EMPLEADOS gives the employee
+  DatesOutsideYear,         // F_INICIO or F_FIN outside the export's academic year
+  // importar, SOLUC against the tables
+  UnknownTeacherInSolution,  // placed SOLUC entries whose PROF is no PROFT teacher
 };
 
 struct Finding {

@@ -4,7 +4,6 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
-#include <cstring>
 #include <memory>
 
 #include "exchange/Text8.h"
@@ -27,28 +26,10 @@ constexpr const char* kAutor = "VELMORA";
 
 const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-struct XmlFree {
-  void operator()(xmlChar* text) const { xmlFree(text); }
-};
-using XmlText = std::unique_ptr<xmlChar, XmlFree>;
-
-bool IsElement(const xmlNode* node, const char* name) {
-  return node != nullptr && node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
-         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
 const xmlNode* FirstChildElement(const xmlNode* parent, const char* name) {
   for (const xmlNode* child = parent->children; child != nullptr; child = child->next)
     if (IsElement(child, name)) return child;
   return nullptr;
-}
-
-// The text content of any node: an element joins the texts beneath it; a comment, a text
-// or a processing instruction gives its own text.
-std::string NodeText8(const xmlNode* node) {
-  if (node->type == XML_ELEMENT_NODE) return ElementText8(node);
-  return node->content != nullptr ? Utf8ToCp1252(reinterpret_cast<const char*>(node->content))
-                                  : std::string();
 }
 
 xmlNode* NewElement(xmlDoc* doc, const char* name) {
@@ -74,11 +55,15 @@ std::string AcademicYear(const xmlDoc* doc, const std::string& fileName) {
     throw TravalenError("El archivo «" + fileName +
                         "» no es una exportación de Séneca: le falta /SERVICIO/BLOQUE_DATOS, "
                         "de donde se toma el año académico. Elija el XML que exportó Séneca.");
-  if (container->children == nullptr)
+  // The first element: a comment or a processing instruction before it (an editor's note,
+  // a tool's mark) is no part of the year.
+  const xmlNode* yearBlock = container->children;
+  while (yearBlock != nullptr && yearBlock->type != XML_ELEMENT_NODE) yearBlock = yearBlock->next;
+  if (yearBlock == nullptr)
     throw TravalenError("El bloque BLOQUE_DATOS del archivo «" + fileName +
                         "» está vacío y no trae el año académico. Elija el XML completo que "
                         "exportó Séneca.");
-  std::string year = NodeText8(container->children);
+  std::string year = ElementText8(yearBlock);
   // Cut after the conversion: the year is counted in characters of 8-bit text.
   if (year.size() > kAcademicYearLength) year.resize(kAcademicYearLength);
   return year;
@@ -155,30 +140,18 @@ namespace {
 // it the same.
 constexpr const char* kSpliceMark = "travalen:timetable-blocks-go-here";
 
-int AppendBytes(void* context, const char* bytes, int length) {
-  static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
-  return length;
-}
-
-[[noreturn]] void CannotWrite(const std::string& encoding) {
-  throw TravalenError("No se puede escribir el documento en la codificación «" + encoding +
-                      "» que declara el archivo de Séneca.");
-}
-
 }  // namespace
 
-StreamedImportDocument::StreamedImportDocument(xmlDoc* doc, xmlNode* timetableBlock,
-                                               BlockCheck check)
-    : doc_(doc),
-      timetable_(timetableBlock),
-      encoding_(doc->encoding != nullptr ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8"),
-      check_(std::move(check)) {
+StreamedImportDocument::StreamedImportDocument(xmlDoc* doc, xmlNode* timetableBlock)
+    : doc_(doc), timetable_(timetableBlock) {
+  const std::optional<BlockEncoding> ours = BlockEncodingOf(
+      doc->encoding != nullptr ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8");
+  if (!ours) return;  // built as a tree and written whole by Finish
   // The frame is written by the same code as a whole document, with a mark where the
   // teacher blocks go; cutting there gives the bytes before and after them.
   xmlNode* mark = xmlNewDocComment(doc, Xml(kSpliceMark));
   if (mark == nullptr) throw TravalenError("No queda memoria para crear el documento XML.");
   AppendOrFree(timetableBlock, mark);
-  RegisterXmlEncodings();
   std::string frame;
   try {
     frame = SerializeImportDocument(doc);
@@ -193,23 +166,11 @@ StreamedImportDocument::StreamedImportDocument(xmlDoc* doc, xmlNode* timetableBl
   // From the end: the input's own comments stand before the new root and could, however
   // unlikely, spell the same mark; only the closing tags of the frame follow ours.
   const std::size_t at = frame.rfind(serializedMark);
-  // An encoding that does not write ASCII as ASCII (UTF-16) cannot be cut this way, and
-  // may open with a byte order mark: such a document is kept whole and saved at the end.
-  if (at == std::string::npos) return;
+  if (at == std::string::npos) return;  // never for these encodings; whole, to be safe
   tail_ = frame.substr(at + serializedMark.size());
   frame.resize(at);
   bytes_ = std::move(frame);
-  if (const std::optional<BlockEncoding> ours = BlockEncodingOf(encoding_)) {
-    finished_.blockEncoding = ours;
-    direct_.emplace(bytes_, *ours, block_);
-    return;
-  }
-  save_ = xmlSaveToIO(AppendBytes, nullptr, &bytes_, encoding_.c_str(), XML_SAVE_NO_EMPTY);
-  if (save_ == nullptr) CannotWrite(encoding_);
-}
-
-StreamedImportDocument::~StreamedImportDocument() {
-  if (save_ != nullptr) xmlSaveClose(save_);
+  direct_.emplace(bytes_, *ours);
 }
 
 void StreamedImportDocument::Reserve(std::size_t blockBytes) {
@@ -218,11 +179,9 @@ void StreamedImportDocument::Reserve(std::size_t blockBytes) {
 
 void StreamedImportDocument::Open(std::string_view seq, const std::size_t* registros) {
   if (direct_) {
-    if (depth_++ == 0) blockStart_ = bytes_.size();
     direct_->Open(seq, registros);
     return;
   }
-  finished_.blocks.Open(seq, registros);
   xmlNode* block = AppendElement(open_.empty() ? timetable_ : open_.back(), "grupo_datos");
   open_.push_back(block);
   SetAttribute(block, "seq", std::string(seq));
@@ -234,52 +193,23 @@ void StreamedImportDocument::Dato(const char* name, std::string_view text8) {
     direct_->Dato(name, text8);
     return;
   }
-  finished_.blocks.Dato(name, text8);
   AppendDato(open_.back(), name, std::string(text8));
 }
 
 void StreamedImportDocument::Close() {
   if (direct_) {
     direct_->Close();
-    if (--depth_ > 0) return;
-    if (check_) check_(std::string_view(bytes_).substr(blockStart_), blockStart_, block_);
-    block_.Clear();
     return;
   }
-  finished_.blocks.Close();
-  xmlNode* block = open_.back();
   open_.pop_back();
-  if (open_.empty()) Append(block);
 }
 
-void StreamedImportDocument::Append(xmlNode* block) {
-  if (save_ == nullptr) return;  // kept in the tree, see the constructor
-  // While a whole document is saved, libxml2 lets the document name the output encoding,
-  // which decides how attribute values are escaped; a block must see the same.
-  const xmlChar* declared = doc_->encoding;
-  doc_->encoding = Xml(encoding_.c_str());
-  const long written = xmlSaveTree(save_, block);
-  doc_->encoding = declared;
-  xmlUnlinkNode(block);
-  xmlFreeNode(block);
-  if (written < 0 || xmlSaveFlush(save_) < 0) CannotWrite(encoding_);
-}
-
-FinishedImportDocument StreamedImportDocument::Finish() {
-  if (direct_) {
-    direct_.reset();
-    bytes_ += tail_;
-  } else if (save_ == nullptr) {
-    bytes_ = SerializeImportDocument(doc_);
-  } else {
-    const bool closed = xmlSaveClose(save_) >= 0;
-    save_ = nullptr;
-    if (!closed) CannotWrite(encoding_);
-    bytes_ += tail_;
-  }
+std::string StreamedImportDocument::Finish() {
+  if (!direct_) return SerializeImportDocument(doc_);
+  direct_.reset();
+  bytes_ += tail_;
   tail_.clear();
-  finished_.bytes = std::move(bytes_);
-  return std::move(finished_);
+  return std::move(bytes_);
 }
 
 std::filesystem::path ImportResultPath(const std::filesystem::path& xmlFile) {

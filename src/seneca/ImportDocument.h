@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +12,10 @@
 
 typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;
-typedef struct _xmlSaveCtxt xmlSaveCtxt;
 
 namespace travalen {
 
-// The academic year of a loaded Séneca export: the text of the first child node of
+// The academic year of a loaded Séneca export: the text of the first child element of
 // /SERVICIO/BLOQUE_DATOS in 8-bit text, cut to its first four bytes. Throws TravalenError
 // naming `fileName` when the document has no such block or the block has no child.
 std::string AcademicYear(const xmlDoc* doc, const std::string& fileName);
@@ -41,72 +39,43 @@ void AppendDato(xmlNode* block, const char* name, const std::string& text);
 // is added. Throws TravalenError when the encoding cannot be written.
 std::string SerializeImportDocument(xmlDoc* doc);
 
-// A finished import document: its bytes, and what the check of the saved file compares
-// them with.
-struct FinishedImportDocument {
-  std::string bytes;
-  // Set when the blocks were written as bytes by us, in this encoding; each was handed to
-  // the block check as it was completed.
-  std::optional<BlockEncoding> blockEncoding;
-  // Otherwise every teacher block and value, as written, for the check of the saved file.
-  TimetableRecord blocks;
-};
-
-// Reads back one teacher block we wrote as bytes, as soon as it is complete: its bytes,
-// where they start in the document, and the writer's record of it.
-using BlockCheck =
-    std::function<void(std::string_view bytes, std::size_t offset, const TimetableRecord& record)>;
-
 // Writes the import document block by block, so that a region's timetable never has to
 // stand in memory as a tree: the frame is written by libxml2 at once around the empty
-// timetable block, and each teacher block goes into its place as it is written. In
-// UTF-8, ISO-8859-1 and Windows-1252 we write the blocks' bytes ourselves, with libxml2's
-// escaping; in any other encoding each block is built as a tree and written by libxml2
-// when it closes. Either way the bytes are the ones SerializeImportDocument gives for the
-// whole tree.
+// timetable block, and in UTF-8, ISO-8859-1 and Windows-1252 (TimetableBytes) we write
+// each block's bytes ourselves, with libxml2's escaping, into its place. In any other
+// encoding the blocks are built as a tree and the whole document is written once by
+// libxml2 at the end. Either way the bytes are the ones SerializeImportDocument gives for
+// the whole tree.
 class StreamedImportDocument {
  public:
-  // `timetableBlock` is the empty block BuildImportFrame gave for `doc`. When we write the
-  // blocks' bytes ourselves, `check` reads back each teacher block as it is completed.
-  StreamedImportDocument(xmlDoc* doc, xmlNode* timetableBlock, BlockCheck check = {});
-  ~StreamedImportDocument();
-  StreamedImportDocument(const StreamedImportDocument&) = delete;
-  StreamedImportDocument& operator=(const StreamedImportDocument&) = delete;
+  // `timetableBlock` is the empty block BuildImportFrame gave for `doc`.
+  StreamedImportDocument(xmlDoc* doc, xmlNode* timetableBlock);
 
   // A block "grupo_datos" inside the one open (the timetable block at first), with its
   // "seq" and, when given, "registros"; both texts 8-bit.
   void Open(std::string_view seq, const std::size_t* registros = nullptr);
   // <dato nombre_dato="name">text</dato> in the block open; `text8` is 8-bit.
   void Dato(const char* name, std::string_view text8);
-  // Closes the block open; a teacher block is complete then.
+  // Closes the block open.
   void Close();
 
   // Room for about `blockBytes` bytes of blocks: a hint, so that a region's document is
   // not copied again each time it outgrows its buffer.
   void Reserve(std::size_t blockBytes);
 
-  // The encoding we write the blocks' bytes in, when we do (then `check` is called).
-  std::optional<BlockEncoding> BlockBytesEncoding() const { return finished_.blockEncoding; }
+  // True when we write the blocks' bytes ourselves.
+  bool WritesBlockBytes() const { return direct_.has_value(); }
 
   // The whole document; nothing may be written afterwards.
-  FinishedImportDocument Finish();
+  std::string Finish();
 
  private:
-  void Append(xmlNode* block);
-
   xmlDoc* doc_;
   xmlNode* timetable_;
-  std::string encoding_;
-  std::string bytes_;  // everything written so far
+  std::string bytes_;  // everything written so far, when we write the bytes
   std::string tail_;   // what follows the timetable block's children
-  xmlSaveCtxt* save_ = nullptr;
-  FinishedImportDocument finished_;
   std::optional<BlockBytesWriter> direct_;
-  BlockCheck check_;
-  TimetableRecord block_;       // the teacher block being written as bytes
-  std::size_t blockStart_ = 0;  // where it starts in bytes_
-  std::size_t depth_ = 0;       // blocks open, when written as bytes
-  std::vector<xmlNode*> open_;  // the blocks open, when built as trees
+  std::vector<xmlNode*> open_;  // the blocks open, when built as a tree
 };
 
 // Where the result of importing `xmlFile` goes: "ResultadoVelmora" followed by the

@@ -53,6 +53,10 @@ class SenecaDocument {
   std::string name_;
 };
 
+// `node` is an element named `name`, without namespace, as every element of a Séneca
+// document is; false for null.
+bool IsElement(const xmlNode* node, const char* name);
+
 // The text of an element: every text node beneath it joined, comments excluded,
 // converted to 8-bit text, not stripped.
 std::string ElementText8(const xmlNode* node);

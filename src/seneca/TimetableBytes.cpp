@@ -1,4 +1,4 @@
-// Timetable blocks written by us with libxml2's escaping, and the record of them.
+// Timetable blocks written by us with libxml2's escaping.
 #include "seneca/TimetableBytes.h"
 
 #include <array>
@@ -71,17 +71,12 @@ bool IsPlain(unsigned char byte) {
   return byte >= 0x20 && byte < 0x7F && byte != '&' && byte != '<' && byte != '>' && byte != '"';
 }
 
-constexpr char kOpen = 'O';
-constexpr char kDato = 'D';
-constexpr char kClose = 'C';
-
 }  // namespace
 
 std::optional<BlockEncoding> BlockEncodingOf(const std::string& declared) {
   const std::string name = UpperAsciiOnly(declared);
   if (name == "UTF-8" || name == "UTF8") return BlockEncoding::Utf8;
-  if (name == "ISO-8859-1" || name == "ISO-LATIN-1" || name == "ISO LATIN 1")
-    return BlockEncoding::Latin1;
+  if (name == "ISO-8859-1" || name == "ISO-LATIN-1") return BlockEncoding::Latin1;
   if (name == "WINDOWS-1252" || name == "CP1252") return BlockEncoding::Windows1252;
   return std::nullopt;
 }
@@ -100,53 +95,6 @@ void AppendEscaped(std::string& out, std::string_view text8, BlockEncoding encod
   out.append(text8, plain);
 }
 
-void TimetableRecord::Open(std::string_view seq, const std::size_t* registros) {
-  steps_ += kOpen;
-  steps_ += seq;
-  steps_ += '\0';
-  if (registros != nullptr) {
-    steps_ += '1';
-    steps_ += std::to_string(*registros);
-  } else {
-    steps_ += '0';
-  }
-  steps_ += '\0';
-}
-
-void TimetableRecord::Dato(std::string_view name, std::string_view text8) {
-  steps_ += kDato;
-  steps_ += name;
-  steps_ += '\0';
-  steps_ += text8;
-  steps_ += '\0';
-}
-
-void TimetableRecord::Close() { steps_ += kClose; }
-
-bool TimetableRecord::Next(std::size_t& at, Item& item) const {
-  if (at >= steps_.size()) return false;
-  const char kind = steps_[at++];
-  if (kind == kClose) {
-    item = Item{Kind::Close, {}, {}, false};
-    return true;
-  }
-  const std::string_view steps(steps_);
-  const std::size_t nameEnd = steps_.find('\0', at);
-  const std::size_t textEnd = steps_.find('\0', nameEnd + 1);
-  item.name = steps.substr(at, nameEnd - at);
-  item.text = steps.substr(nameEnd + 1, textEnd - nameEnd - 1);
-  at = textEnd + 1;
-  if (kind == kDato) {
-    item.kind = Kind::Dato;
-    item.hasRegistros = false;
-  } else {
-    item.kind = Kind::Open;
-    item.hasRegistros = item.text.front() == '1';
-    item.text.remove_prefix(1);
-  }
-  return true;
-}
-
 void BlockBytesWriter::Open(std::string_view seq, const std::size_t* registros) {
   out_ += "<grupo_datos seq=\"";
   AppendEscaped(out_, seq, encoding_, true);
@@ -155,7 +103,6 @@ void BlockBytesWriter::Open(std::string_view seq, const std::size_t* registros) 
     out_ += std::to_string(*registros);
   }
   out_ += "\">";
-  record_.Open(seq, registros);
 }
 
 void BlockBytesWriter::Dato(const char* name, std::string_view text8) {
@@ -170,12 +117,8 @@ void BlockBytesWriter::Dato(const char* name, std::string_view text8) {
   out_ += opening->second;
   AppendEscaped(out_, text8, encoding_, false);
   out_ += "</dato>";
-  record_.Dato(name, text8);
 }
 
-void BlockBytesWriter::Close() {
-  out_ += "</grupo_datos>";
-  record_.Close();
-}
+void BlockBytesWriter::Close() { out_ += "</grupo_datos>"; }
 
 }  // namespace travalen

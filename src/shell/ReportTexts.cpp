@@ -107,8 +107,14 @@ QString PersonTitle(FindingCategory category) {
     case FindingCategory::TimesDifferFromSlot:
       title = "Horas de comienzo o fin distintas de las de su tramo";
       break;
-    default:
-      // A kind added to the report after this table was written: its own title.
+    case FindingCategory::TakingUpDiffers:
+      title = "Profesores con otra fecha de toma de posesión que en Séneca";
+      break;
+    case FindingCategory::DatesOutsideYear:
+      title = "Actividades con fechas fuera del curso escolar";
+      break;
+    case FindingCategory::UnknownTeacherInSolution:
+      title = "Profesores del horario de Velmora que no están en las tablas";
       break;
   }
   return QString::fromUtf8(title ? title : CategoryTitle(category));

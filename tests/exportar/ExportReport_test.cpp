@@ -189,45 +189,5 @@ TEST(ExportReport, ASubjectWithoutShortCodeIsNotAssignedAndSaysSo) {
   EXPECT_EQ(report.findings[0].item, "Materia «Química» del curso «c1» (MATERIAS, registro 1)");
 }
 
-TEST(ConversionReport, CsvAndJsonCarryEveryTextIntact) {
-  ConversionReport report;
-  report.direction = ConversionDirection::Importar;
-  report.tables = {{"SOLUC.DBF", 12}, {"PROFT.DBF", 1}};
-  report.resultFile = PathFromUtf8("/tmp/Resultado \"año\".xml");
-  report.Add(FindingCategory::EmptyKey, "Profesor «GLA»; Ana", "línea 1\nlínea \"2\"\t\x01");
-  report.Add(FindingCategory::ResultCheckFailed, "r.xml", "roto");
-
-  EXPECT_EQ(ReportCsv(report),
-            "\xEF\xBB\xBF"
-            "GRAVEDAD;CATEGORIA;ELEMENTO;DETALLE\r\n"
-            "informacion;filas_tabla;SOLUC.DBF;12\r\n"
-            "informacion;filas_tabla;PROFT.DBF;1\r\n"
-            "informacion;documento_resultado;\"/tmp/Resultado \"\"año\"\".xml\";\r\n"
-            "aviso;clave_vacia;\"Profesor «GLA»; Ana\";\"línea 1\nlínea \"\"2\"\"\t\x01\"\r\n"
-            "error;resultado_defectuoso;r.xml;roto\r\n");
-  EXPECT_EQ(ReportJson(report),
-            "{\n"
-            "  \"sentido\": \"importar\",\n"
-            "  \"resultado\": \"/tmp/Resultado \\\"año\\\".xml\",\n"
-            "  \"tablas\": [\n"
-            "    {\"tabla\": \"SOLUC.DBF\", \"filas\": 12},\n"
-            "    {\"tabla\": \"PROFT.DBF\", \"filas\": 1}\n"
-            "  ],\n"
-            "  \"hallazgos\": [\n"
-            "    {\"gravedad\": \"aviso\", \"categoria\": \"clave_vacia\", \"elemento\": "
-            "\"Profesor «GLA»; Ana\", \"detalle\": \"línea 1\\nlínea \\\"2\\\"\\t\\u0001\"},\n"
-            "    {\"gravedad\": \"error\", \"categoria\": \"resultado_defectuoso\", \"elemento\": "
-            "\"r.xml\", \"detalle\": \"roto\"}\n"
-            "  ]\n"
-            "}\n");
-  EXPECT_TRUE(report.HasErrors());
-
-  const ConversionReport empty;
-  EXPECT_EQ(ReportJson(empty),
-            "{\n  \"sentido\": \"exportar\",\n  \"resultado\": null,\n  \"tablas\": [],\n"
-            "  \"hallazgos\": []\n}\n");
-  EXPECT_FALSE(empty.HasErrors());
-}
-
 }  // namespace
 }  // namespace travalen

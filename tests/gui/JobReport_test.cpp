@@ -139,7 +139,8 @@ TEST(JobReport, CopiesAndSavesTheFindingsAsShown) {
   report.direction = ConversionDirection::Importar;
   report.tables = {{"PROFT.DBF", 12}, {"SOLUC.DBF", 340}};
   report.resultFile = "/tmp/ResultadoVelmoraseneca.xml";
-  report.Add(FindingCategory::EmptyKey, "Profesor «GLA»; Ana", "falta \"X_UNIDAD\"");
+  report.Add(FindingCategory::TeacherWithoutActivities, "Profesor «GLA»; Ana",
+             "falta \"X_UNIDAD\"");
   report.Add(FindingCategory::ResultCheckFailed, "ResultadoVelmoraseneca.xml", "no se lee");
   PersonScript script;
   script.csvFiles = {dir / "informe.csv"};
@@ -157,8 +158,8 @@ TEST(JobReport, CopiesAndSavesTheFindingsAsShown) {
             "Error\tEl documento guardado no se lee igual que se escribió\t"
             "ResultadoVelmoraseneca.xml\tno se lee (El documento guardado no se lee como se "
             "escribió)\n"
-            "Aviso\tActividades a las que les falta un dato que Séneca necesita\t"
-            "Profesor «GLA»; Ana\tfalta \"X_UNIDAD\" (Actividades escritas con claves vacías)");
+            "Aviso\tProfesores sin ninguna actividad en el horario\t"
+            "Profesor «GLA»; Ana\tfalta \"X_UNIDAD\" (Profesores sin actividades en el horario)");
   // Ctrl+C copies the rows chosen, as shown.
   QTableView* view = window.Findings();
   view->setFocus();
@@ -173,7 +174,7 @@ TEST(JobReport, CopiesAndSavesTheFindingsAsShown) {
             "informacion;filas_tabla;PROFT.DBF;12\r\n"
             "informacion;filas_tabla;SOLUC.DBF;340\r\n"
             "informacion;documento_resultado;/tmp/ResultadoVelmoraseneca.xml;\r\n"
-            "aviso;clave_vacia;\"Profesor «GLA»; Ana\";\"falta \"\"X_UNIDAD\"\"\"\r\n"
+            "aviso;profesor_sin_actividades;\"Profesor «GLA»; Ana\";\"falta \"\"X_UNIDAD\"\"\"\r\n"
             "error;resultado_defectuoso;ResultadoVelmoraseneca.xml;no se lee\r\n");
 }
 

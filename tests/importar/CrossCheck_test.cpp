@@ -116,6 +116,25 @@ TEST(CrossCheck, EachPlantedFaultIsExactlyThatErrorNamingTeacherDaySlotGroupAndS
        FindingCategory::UnknownEmployee,
        {"X_EMPLEADO «9999»"},
        "Profesor «LUIS» Ruiz Luis (empleado 9999)"},
+      {"a date of taking up the post that is not the export's",
+       [](SchoolTables& t, auto&) { t.proft[1][3] = "02/09/2021"; },
+       FindingCategory::TakingUpDiffers,
+       {"F_TOMAPOS «02/09/2021»", "«01/09/2021»"},
+       "Profesor «LUIS» Ruiz Luis (empleado 1002)"},
+      {"an employee key cut to its field's width",
+       [&](SchoolTables& t, auto& b) {
+         block(b, "EMPLEADOS").records[1][0] = "10020000001";
+         t.proft[1][2] = "1002000000";
+       },
+       FindingCategory::UnknownEmployee,
+       {"X_EMPLEADO «1002000000» es la clave «10020000001» de EMPLEADOS cortada"},
+       "Profesor «LUIS» Ruiz Luis (empleado 1002000000)"},
+      {"placed entries of a PROF that is no PROFT teacher, but for the letter case",
+       [](SchoolTables& t, auto&) { t.soluc[2][0] = "luis"; },
+       FindingCategory::UnknownTeacherInSolution,
+       {"no es ningún profesor de PROFT", "«LUIS»", "SOLUC fila 3 (ASIG «GUA»",
+        "1 entrada colocada no llegará"},
+       "PROF «luis»"},
       {"a slot code the export does not have",
        [](SchoolTables& t, auto&) { t.diashorast[0][1] = "T99"; },
        FindingCategory::UnknownTimeSlot,
@@ -177,6 +196,25 @@ TEST(CrossCheck, EachPlantedFaultIsExactlyThatErrorNamingTeacherDaySlotGroupAndS
       EXPECT_NE(errors[0]->detail.find(text), std::string::npos) << errors[0]->detail;
     EXPECT_EQ(&school.Report()->findings.front(), errors[0]) << "the errors lead the report";
   }
+}
+
+// Every key of PROFT cut to its field's width: the tables are still this export's, and
+// each teacher is told why the timetable cannot go back.
+TEST(ForeignTables, KeysCutToTheirFieldAreNamedAsSuchNotAsAnotherExport) {
+  SchoolTables tables;
+  std::vector<SenecaBlock> blocks = SchoolExport();
+  for (SenecaBlock& b : blocks)
+    if (b.seq == "EMPLEADOS")
+      for (auto& record : b.records) record[0] += "000000123";
+  tables.proft[0][2] = "1001000000";
+  tables.proft[1][2] = "1002000000";
+  SchoolRun school(tables, blocks);
+  school.run.Run();
+  ASSERT_NE(school.Report(), nullptr) << school.run.port.OnlyMessage();
+  const auto cut = Of(*school.Report(), FindingCategory::UnknownEmployee);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_NE(cut[0]->detail.find("«1001000000» es la clave «1001000000123»"), std::string::npos)
+      << cut[0]->detail;
 }
 
 TEST(CrossCheck, TheSameExportInTheOtherMaterialsOrderChecksClean) {

@@ -1,6 +1,7 @@
 // The frame of the import document: year, header, what survives of the input, encoding.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -21,7 +22,7 @@ std::string YearOf(const std::string& blockContent) {
   return AcademicYear(doc->Raw(), doc->Name());
 }
 
-TEST(AcademicYear, IsTheFirstFourCharactersOfTheFirstChildsText) {
+TEST(AcademicYear, IsTheFirstFourCharactersOfTheFirstElementsText) {
   struct Case {
     const char* what;
     std::string block;
@@ -36,8 +37,10 @@ TEST(AcademicYear, IsTheFirstFourCharactersOfTheFirstChildsText) {
       {"an empty first block", "<grupo_datos/><grupo_datos><dato>2023</dato></grupo_datos>", ""},
       {"text of everything beneath, joined", "<g><dato>20</dato><x><dato>2</dato></x>9</g>",
        "2029"},
-      {"a comment first: its own text",
-       "<!--2025/26--><grupo_datos><dato>2023</dato></grupo_datos>", "2025"},
+      {"a comment first: passed over", "<!--2025/26--><grupo_datos><dato>2023</dato></grupo_datos>",
+       "2023"},
+      {"a processing instruction first: passed over",
+       "<?nota 2025?><grupo_datos><dato>2023</dato></grupo_datos>", "2023"},
       {"counted in 8-bit characters after the conversion", "<g>Año 2023</g>", "A\xF1o "},
       {"a character Windows-1252 lacks is one \"?\"", "<g>&#937;2023</g>", "?202"},
   };
@@ -157,19 +160,6 @@ TEST(ImportFrame, AnInputWithoutDeclarationGivesUtf8WithOne) {
   EXPECT_NE(bytes.find("Martínez"), std::string::npos);
 }
 
-TEST(ImportFrame, EmptyTeachersAndCalendarGiveAnEmptyTimetable) {
-  ImportRun run;
-  CreateExchangeTable(run.exchange, "PERIODOS.DBF");  // present, without rows
-  AppendRows(run.exchange, {"SOLUC", {"PROF", "DIA", "HORA"}, {{"ANA", "1", "1"}}});
-  run.Run();
-  ASSERT_EQ(run.port.OnlyMessage(), "Proceso finalizado");
-  EXPECT_NE(ReadFile(run.result)
-                .find("<grupo_datos seq=\"ANNO_ACADEMICO\"><dato nombre_dato=\"C_ANNO\">2023"
-                      "</dato></grupo_datos><grupo_datos seq=\"HORARIOS_REGULARES\" "
-                      "registros=\"0\"></grupo_datos></BLOQUE_DATOS></SERVICIO>"),
-            std::string::npos);
-}
-
 // The school year is the first row's; a later row (a second term, an older year left
 // behind) does not count, whichever dates it holds.
 TEST(ImportFrame, TheDatesComeFromTheFirstCalendarRow) {
@@ -191,21 +181,83 @@ TEST(ImportFrame, TheDatesComeFromTheFirstCalendarRow) {
   }
 }
 
-TEST(ImportFrame, EmptyCalendarLeavesTheDatesEmptyInEveryActivity) {
-  ImportRun run;
-  CreateExchangeTable(run.exchange, "PERIODOS.DBF");
-  AppendRows(run.exchange, {"PROFT", {"ABREV"}, {{"ANA"}}});
-  AppendRows(run.exchange,
-             {"SOLUC", {"PROF", "DIA", "HORA"}, {{"ANA", "1", "1"}, {"ANA", "2", "1"}}});
-  run.Run();
-  ASSERT_EQ(run.port.OnlyMessage(), "Proceso finalizado");
-  const ImportResult result = ReadImportResult(run.result);
-  ASSERT_EQ(result.teachers.size(), 1u);
-  ASSERT_EQ(result.teachers[0].activities.size(), 2u);
-  for (const ActivityBlock& block : result.teachers[0].activities) {
-    EXPECT_EQ(block["F_INICIO"], "");
-    EXPECT_EQ(block["F_FIN"], "");
+// A table the run cannot do without, empty, or a calendar without real dates: refused
+// before anything is written, the table named and what to do said; an earlier result
+// stays as it was.
+TEST(ImportTables, EmptyOrWithoutDatesAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    std::vector<std::string> inMessage;
+  };
+  auto periods = [](std::vector<std::string> row) {
+    return [row](const fs::path& dir) {
+      CreateExchangeTable(dir, "PERIODOS.DBF");
+      if (!row.empty()) AppendRows(dir, {"PERIODOS", {"CURSOANNO", "F_INICIO", "F_FIN"}, {row}});
+    };
+  };
+  const Case cases[] = {
+      {"PROFT without rows",
+       [](const fs::path& dir) { CreateExchangeTable(dir, "PROFT.DBF"); },
+       {"La tabla PROFT.DBF", "no tiene filas", "Exporte de nuevo"}},
+      {"SOLUC without rows",
+       [](const fs::path& dir) {
+         CreateTable(dir, "SOLUC.DBF",
+                     {{"PROF", FieldKind::Text, 10},
+                      {"DIA", FieldKind::Integer, 2},
+                      {"HORA", FieldKind::Integer, 2}});
+       },
+       {"La tabla SOLUC.DBF", "no tiene filas", "Calcule el horario en Velmora"}},
+      {"PERIODOS without rows", periods({}), {"La tabla PERIODOS.DBF", "no tiene filas"}},
+      {"PERIODOS with empty dates",
+       periods({"2023", "", ""}),
+       {"PERIODOS.DBF", "no trae fechas válidas", "F_INICIO «»"}},
+      {"a day that does not exist",
+       periods({"2023", "31/09/2023", "21/06/2024"}),
+       {"F_INICIO «31/09/2023»", "dd/mm/aaaa"}},
+      {"not a date", periods({"2023", "15/09/2023", "junio"}), {"F_FIN «junio»"}},
+      {"the end before the start",
+       periods({"2023", "21/06/2024", "15/09/2023"}),
+       {"la primera antes que la segunda"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportRun run;
+    AppendRows(run.exchange, {"PROFT", {"ABREV"}, {{"ANA"}}});
+    AppendRows(run.exchange, {"SOLUC", {"PROF", "DIA", "HORA"}, {{"ANA", "1", "1"}}});
+    run.WriteExportOfTables();
+    c.plant(run.exchange);
+    run.tablesAsWritten = true;
+    WriteFile(run.result, "anterior");
+    run.Run();
+    const std::string message = run.port.OnlyMessage();
+    for (const std::string& text : c.inMessage)
+      EXPECT_NE(message.find(text), std::string::npos) << message;
+    EXPECT_NE(message.find("No se ha escrito nada."), std::string::npos) << message;
+    EXPECT_EQ(run.session.TransformResult, 0);
+    EXPECT_EQ(ReadFile(run.result), "anterior");
   }
+}
+
+// Dates of another academic year than the export's would reach Séneca in every activity.
+TEST(ImportTables, CalendarDatesOutsideTheExportsYearAreAnError) {
+  ImportRun run;
+  AppendRows(run.exchange, {"PROFT", {"ABREV"}, {{"ANA"}}});
+  AppendRows(run.exchange, {"SOLUC", {"PROF", "DIA", "HORA"}, {{"ANA", "0", "0"}}});
+  CreateExchangeTable(run.exchange, "PERIODOS.DBF");
+  AppendRows(
+      run.exchange,
+      {"PERIODOS", {"CURSOANNO", "F_INICIO", "F_FIN"}, {{"2023", "15/09/2023", "01/09/2024"}}});
+  run.Run();
+  ASSERT_EQ(run.port.reports.size(), 1u) << run.port.OnlyMessage();
+  std::vector<const Finding*> outside;
+  for (const Finding& f : run.port.reports[0].report.findings)
+    if (f.category == FindingCategory::DatesOutsideYear) outside.push_back(&f);
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_EQ(outside[0]->severity, Severity::Error);
+  EXPECT_EQ(outside[0]->item, "PERIODOS.DBF");
+  EXPECT_NE(outside[0]->detail.find("F_FIN «01/09/2024»"), std::string::npos) << outside[0]->detail;
+  EXPECT_NE(outside[0]->detail.find("31/08/2024"), std::string::npos) << outside[0]->detail;
 }
 
 }  // namespace

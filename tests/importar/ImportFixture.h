@@ -159,6 +159,7 @@ struct ImportRun {
   fs::path result = temp / "ResultadoVelmoraHorarios.xml";
   Session session;
   FakePort port;
+  bool tablesAsWritten = false;  // no teacher given where there is none
 
   ImportRun() {
     session.exchangeDir = exchange;
@@ -174,7 +175,22 @@ struct ImportRun {
   // a document of its own); for a test that must not write anything during the run.
   void WriteExportOfTables() { WriteFile(xml, ExportOfTables(exchange)); }
 
+  // A run refuses tables without a teacher or a timetable: a test that brings neither gets
+  // one teacher, "ZZZ" without employee key, with one entry not placed on a day, which adds
+  // the teacher's empty block. Tables a test has taken away or damaged are left so.
+  void GiveATeacherWhereThereIsNone() {
+    if (tablesAsWritten) return;
+    try {
+      const bool noTeacher = DbfTable::OpenIn(exchange, "PROFT").RowCount() == 0;
+      const bool noEntry = DbfTable::OpenIn(exchange, "SOLUC").RowCount() == 0;
+      if (noTeacher) AppendRows(exchange, {"PROFT", {"ABREV"}, {{"ZZZ"}}});
+      if (noEntry) AppendRows(exchange, {"SOLUC", {"PROF", "DIA", "HORA"}, {{"ZZZ", "0", "0"}}});
+    } catch (const std::exception&) {
+    }
+  }
+
   void Run() {
+    GiveATeacherWhereThereIsNone();
     if (fs::exists(xml) && ReadFile(xml) == SmallSenecaXml()) WriteExportOfTables();
     BImportarClick(session, port);
   }

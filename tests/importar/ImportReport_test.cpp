@@ -2,6 +2,7 @@
 // teachers to look at, a document of another year, and its progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,14 +80,15 @@ TEST_F(SchoolReport, EveryKeyThatShouldBeThereAndIsNotIsNamedWithItsEntry) {
   const Expected expected[] = {
       {"ANA",
        2,
-       {"N_DIASEMANA y X_TRAMO", "«19»", "ASIG «MAT»", "DIA 1, HORA 9"},
+       {"N_DIASEMANA y X_TRAMO: DIASHORAST no tiene el tramo de DIA 1, HORA 9", "«19»",
+        "ASIG «MAT»"},
        {"X_UNIDAD", "X_MATERIAOMG"}},
       {"ANA",
        3,
-       {"X_UNIDAD: GRUPOST no tiene el grupo «ESO9Z»", "X_OFERTAMATRIG", "X_MATERIAOMG"},
+       {"X_UNIDAD: GRUPOST no tiene el CODGRUPO «ESO9Z»", "X_OFERTAMATRIG", "X_MATERIAOMG"},
        {"N_DIASEMANA"}},
-      {"ANA", 6, {"X_MATERIAOMG", "«LEN»"}, {"X_UNIDAD", "X_OFERTAMATRIG"}},
-      {"EVA", 8, {"X_UNIDAD: la entrada no tiene grupo", "X_OFERTAMATRIG", "X_MATERIAOMG"}, {}},
+      {"ANA", 6, {"X_MATERIAOMG", "ASIG «LEN»"}, {"X_UNIDAD", "X_OFERTAMATRIG"}},
+      {"EVA", 8, {"X_UNIDAD: la entrada no tiene CODGRUPO", "X_OFERTAMATRIG", "X_MATERIAOMG"}, {}},
       {"EVA", 11, {"X_UNIDAD", "X_OFERTAMATRIG"}, {"X_MATERIAOMG"}},
   };
   const auto findings = Of(Report(), FindingCategory::EmptyKey);
@@ -94,7 +96,8 @@ TEST_F(SchoolReport, EveryKeyThatShouldBeThereAndIsNotIsNamedWithItsEntry) {
   for (std::size_t i = 0; i < findings.size(); ++i) {
     const Expected& e = expected[i];
     SCOPED_TRACE("SOLUC fila " + std::to_string(e.solucRow));
-    EXPECT_EQ(findings[i]->severity, Severity::Warning);
+    // Séneca will not take the activity: an error, not something to look at.
+    EXPECT_EQ(findings[i]->severity, Severity::Error);
     EXPECT_EQ(findings[i]->item.rfind(std::string("Profesor «") + e.teacher + "»", 0), 0u)
         << findings[i]->item;
     const std::string& detail = findings[i]->detail;
@@ -125,12 +128,16 @@ TEST_F(SchoolReport, TeachersWithoutActivitiesOrTwiceInASlotAreNamed) {
             std::string::npos)
       << unplaced[0]->detail;
 
-  // Against the export the tables come from, row 2's missing slot is the one thing
-  // Séneca would reject; it leads the report.
+  // Against the export the tables come from, row 2's missing slot is what Séneca would
+  // reject there; with the empty keys, the errors lead the report.
   const auto slot = Of(Report(), FindingCategory::UnknownTimeSlot);
   ASSERT_EQ(slot.size(), 1u);
-  EXPECT_EQ(&Report().findings.front(), slot[0]);
   EXPECT_NE(slot[0]->detail.find("SOLUC fila 2"), std::string::npos) << slot[0]->detail;
+  EXPECT_NE(slot[0]->detail.find("HORA 9"), std::string::npos) << slot[0]->detail;
+  const auto firstWarning =
+      std::find_if(Report().findings.begin(), Report().findings.end(),
+                   [](const Finding& f) { return f.severity != Severity::Error; });
+  EXPECT_EQ(firstWarning - Report().findings.begin(), 6);
 
   // The years agree, and nothing else is said.
   EXPECT_TRUE(Of(Report(), FindingCategory::AcademicYearMismatch).empty());
@@ -156,10 +163,9 @@ TEST_F(SchoolReport, ComesAfterTheLastMessageWithTheResultAndTheTablesRead) {
                                                                       {"DIASHORAST.DBF", 6},
                                                                       {"ASIGT.DBF", 1},
                                                                       {"PERIODOS.DBF", 1}}));
-  EXPECT_EQ(
-      run.port.progress,
-      (std::vector<std::string>{"Abriendo tablas", "Leyendo el documento de Séneca",
-                                "Escribiendo horarios", "Guardando", "Comprobando el resultado"}));
+  EXPECT_EQ(run.port.progress,
+            (std::vector<std::string>{"Abriendo tablas", "Leyendo el documento de Séneca",
+                                      "Escribiendo horarios", "Guardando"}));
 }
 
 TEST(ImportReport, ADocumentOfAnotherYearIsNamed) {

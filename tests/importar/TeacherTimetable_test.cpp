@@ -309,6 +309,15 @@ TEST(SolucFields, EachIsNeededAndAMissingOneIsNamed) {
     for (const SolucField& field : kSolucFieldsRead)
       if (&field != &missing) fields.push_back({field.name, field.kind, field.width});
     CreateTable(run.exchange, "SOLUC.DBF", fields);
+    // One entry in the fields there are: a SOLUC without rows is refused before its
+    // fields are looked at.
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    for (const FieldDef& field : fields) {
+      names.push_back(field.name);
+      values.push_back(field.kind == FieldKind::Integer ? "2" : "ANA");
+    }
+    AppendRows(run.exchange, {"SOLUC", names, {values}});
     WriteOneEntrySchool(run.exchange);
     run.Run();
     const std::string message = run.port.OnlyMessage();

@@ -14,11 +14,6 @@ namespace travalen {
 
 namespace {
 
-bool IsElement(const xmlNode* node, const char* name) {
-  return node->type == XML_ELEMENT_NODE &&
-         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
 // The text of an element as libxml2 holds it, UTF-8: its text children joined.
 std::string Utf8Text(const xmlNode* node) {
   std::string text;
