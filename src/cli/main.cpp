@@ -15,6 +15,7 @@
 #include "exchange/TravalenError.h"
 #include "exportar/Courses.h"
 #include "exportar/Exportar.h"
+#include "exportar/TableSets.h"
 #include "exportar/levels/RememberedLevels.h"
 #include "importar/Importar.h"
 #include "seneca/ImportDocument.h"
@@ -204,6 +205,24 @@ int Niveles(const std::string& xml, const std::optional<std::string>& dir) {
   return 0;
 }
 
+// Puts the tables of the run before the last back in place, keeping the ones it replaces
+// in `anterior/`: a second restaurar undoes the first.
+int Restaurar(const std::optional<std::string>& dir) {
+  const fs::path exchangeDir = ExchangeDirArgument(dir);
+  const travalen::TableSetDates dates = travalen::ReadTableSetDates(exchangeDir);
+  travalen::RestorePreviousSet(exchangeDir);
+  const auto dated = [](const std::optional<fs::file_time_type>& time) {
+    return time ? " (del " + travalen::TableSetDateText(*time) + ")" : std::string();
+  };
+  std::cout << "Tablas anteriores" << dated(dates.previous) << " restauradas en «"
+            << travalen::PathUtf8(exchangeDir) << "».\n";
+  if (dates.current)
+    std::cout << "Las que había" << dated(dates.current) << " están ahora en «"
+              << travalen::PathUtf8(travalen::PreviousSetDir(exchangeDir))
+              << "»; restaurar otra vez las devuelve.\n";
+  return 0;
+}
+
 // Every command runs inside this: whatever it throws, from a path operation to the
 // table layer, ends as exit 1 with the message, never as an abort.
 template <typename Command>
@@ -281,6 +300,15 @@ int main(int argc, char** argv) try {
   niveles->add_option("--dir", levelsDir,
                       "Carpeta de intercambio, donde se recuerdan los niveles elegidos");
 
+  std::optional<std::string> restoreDir;
+  auto* restaurar = app.add_subcommand(
+      "restaurar",
+      "Vuelve a poner en la carpeta de intercambio las tablas que sustituyó la última "
+      "exportación completada (guardadas en su subcarpeta \"anterior\") y deja en \"anterior\" "
+      "las que había, así que restaurar otra vez las devuelve. Sale con 1 si no hay nada que "
+      "restaurar.");
+  restaurar->add_option("--dir", restoreDir, "Carpeta de intercambio (tablas .DBF)");
+
   try {
     // Names as UTF-8, as the rest of the program takes them, on Windows too.
     std::vector<std::string> arguments = travalen::Utf8Arguments(argc, argv);
@@ -296,6 +324,7 @@ int main(int argc, char** argv) try {
   if (*exportar)
     return Guarded([&] { return Exportar(xml, dir, levels, materias, force, exportReport); });
   if (*niveles) return Guarded([&] { return Niveles(levelsXml, levelsDir); });
+  if (*restaurar) return Guarded([&] { return Restaurar(restoreDir); });
   return Guarded([&] { return Importar(importXml, importDir, importReport); });
 } catch (...) {
   // Nothing may leave main: even a failure to print the usage ends as exit 1.

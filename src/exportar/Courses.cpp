@@ -85,12 +85,13 @@ CoursesOutcome LeeCursos(const ExportRun& run, JobPort& port, bool& reintento) {
   CoursesTable courses = CoursesTable::Open(run.exchangeDir / kCoursesTable);
   for (;;) {
     const CourseDialogResult pass = port.EditCourseLevels(courses, reintento);
+    // Cancelling wins over whatever else the pass says: the person asked to stop.
+    if (pass.cancelled) return CoursesOutcome::Cancelled;
     courses.Save();
     if (pass.missingData) {
       reintento = true;
       continue;
     }
-    // Closing the dialog by its close box ends the loop too, without a check.
     if (pass.forcedExit) return CoursesOutcome::ForcedExit;
     AfterConfirmation(run, courses);
     return CoursesOutcome::Completed;
