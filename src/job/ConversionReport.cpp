@@ -51,6 +51,8 @@ constexpr CategoryText kCategories[] = {
      "Estudios distintos en una misma serie de grupos"},
     {FindingCategory::LevelsNotRemembered, Severity::Warning, "niveles_no_recordados",
      "Niveles que no se han podido recordar"},
+    {FindingCategory::KeyCut, Severity::Warning, "clave_cortada",
+     "Claves que no caben en su campo: su horario no podrá volver a Séneca"},
     {FindingCategory::EmptyKey, Severity::Warning, "clave_vacia",
      "Actividades escritas con claves vacías"},
     {FindingCategory::TeacherWithoutActivities, Severity::Warning, "profesor_sin_actividades",
