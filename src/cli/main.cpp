@@ -104,6 +104,16 @@ fs::path CheckReportTarget(const std::string& argument,
     if (!path.empty() && SameFile(target, path)) refuse("es " + what);
   if (Inside(target, exchangeDir) || SameFile(target, exchangeDir))
     refuse("está en la carpeta de intercambio, cuyos archivos son del programa de horarios");
+  // The files the program ships with (SENEMATERIAS.DBF, the manual) are not to be
+  // written over, whatever the direction.
+  fs::path dataDir;
+  try {
+    dataDir = travalen::DataDir();
+  } catch (const travalen::TravalenError&) {
+  }
+  if (!dataDir.empty() && (Inside(target, dataDir) || SameFile(target, dataDir)))
+    refuse("está en la carpeta de datos del programa («" + travalen::PathUtf8(dataDir) +
+           "»), cuyos archivos necesita el programa");
   return target;
 }
 
@@ -223,6 +233,34 @@ int Restaurar(const std::optional<std::string>& dir) {
   return 0;
 }
 
+// CLI11 says what is wrong with a command line in English; the person reads it in
+// Spanish. Its messages name the option or argument, which is kept.
+std::string UsageErrorText(const CLI::ParseError& error) {
+  const std::string name = error.get_name();
+  std::string text = error.what();
+  const auto after = [&](const std::string& prefix) {
+    const std::size_t at = text.find(prefix);
+    return at == std::string::npos ? std::string() : text.substr(at + prefix.size());
+  };
+  if (name == "RequiredError") {
+    if (text.find("subcommand") != std::string::npos)
+      return "Falta la orden: exportar, importar, niveles o restaurar.";
+    const std::size_t at = text.find(" is required");
+    if (at != std::string::npos) return "Falta " + text.substr(0, at) + ".";
+  }
+  if (const std::string extras = after("not expected: "); !extras.empty())
+    return "Sobra en la orden: " + extras + ".";
+  if (name == "ArgumentMismatch") {
+    const std::size_t at = text.find(':');
+    return "La opción " + text.substr(0, at) + " necesita un valor (y solo uno).";
+  }
+  if (name == "RequiresError" || name == "ExcludesError")
+    return "Estas opciones no van juntas así: " + text + ".";
+  if (name == "ConversionError" || name == "ValidationError")
+    return "Un valor de la orden no es válido: " + text + ".";
+  return "La orden está mal escrita (" + text + ").";
+}
+
 // Every command runs inside this: whatever it throws, from a path operation to the
 // table layer, ends as exit 1 with the message, never as an abort.
 template <typename Command>
@@ -318,7 +356,9 @@ int main(int argc, char** argv) try {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    std::cerr << UsageErrorText(e)
+              << "\nEscriba «travalen-cli --help» o «travalen-cli ORDEN --help» para ver cómo se "
+                 "usa.\n";
     return kUsageError;
   }
   if (*exportar)

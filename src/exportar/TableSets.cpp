@@ -244,8 +244,8 @@ void RestorePreviousSet(const fs::path& exchangeDir, FileMover mover) {
   const fs::path previousDir = PreviousSetDir(exchangeDir);
   std::error_code error;
   if (!fs::is_directory(exchangeDir, error))
-    throw TravalenError("La carpeta de intercambio «" + PathUtf8(exchangeDir) +
-                        "» no existe: no hay tablas que restaurar.");
+    throw TravalenError("No hay tablas anteriores que restaurar: la carpeta de intercambio «" +
+                        PathUtf8(exchangeDir) + "» no existe.");
   const std::unique_ptr<FolderLock> lock = HoldExchangeDir(exchangeDir);
   DropLeftovers(exchangeDir);
   const std::vector<fs::path> previous = SetFilesIn(previousDir);
