@@ -11,6 +11,7 @@
 #include "cli/CliPort.h"
 #include "cli/ReportSummary.h"
 #include "exchange/Platform.h"
+#include "exchange/SystemErrorText.h"
 #include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
 #include "exportar/Courses.h"
@@ -36,7 +37,7 @@ fs::path ArgumentPath(const std::string& argument, const std::string& what) {
   fs::path full = fs::absolute(travalen::PathFromUtf8(argument), error);
   if (error)
     throw travalen::TravalenError("No se puede usar «" + argument + "» como " + what + ": " +
-                                  error.message() + ".");
+                                  travalen::SystemErrorText(error) + ".");
   return full.lexically_normal();
 }
 

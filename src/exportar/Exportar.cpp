@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exchange/Platform.h"
+#include "exchange/SystemErrorText.h"
 #include "exchange/TravalenError.h"
 #include "exportar/Assignments.h"
 #include "exportar/Calendar.h"
@@ -41,8 +42,9 @@ void PrepareExchangeDir(const std::filesystem::path& dir) {
   // A first run on a machine may find the folder missing; the tables need it.
   std::filesystem::create_directories(dir, error);
   if (error || !std::filesystem::is_directory(dir))
-    throw TravalenError("No se puede crear la carpeta de intercambio «" + PathUtf8(dir) + "»: " +
-                        error.message() + ". Compruebe que existe y que puede escribir en ella.");
+    throw TravalenError("No se puede crear la carpeta de intercambio «" + PathUtf8(dir) +
+                        "»: " + SystemErrorText(error) +
+                        ". Compruebe que existe y que puede escribir en ella.");
 }
 
 // The nine tables, in the order the steps write them.
