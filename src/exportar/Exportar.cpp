@@ -1,8 +1,6 @@
 // The Séneca → timetable direction as one job: BExportarClick.
 #include "exportar/Exportar.h"
 
-#include <libxml/tree.h>
-
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -67,36 +65,9 @@ constexpr const char* kBlocksRead[] = {"CURSOS_DEL_CENTRO", "MATERIAS",         
                                        "EMPLEADOS",         "DEPENDENCIAS",      "UNIDADES",
                                        "TRAMOS_HORARIOS",   "JORNADAS_ESCOLARES"};
 
-// The block of the timetable importar writes: a document that has it is one of ours.
-constexpr const char* kResultBlock = "HORARIOS_REGULARES";
-
-bool IsElementNamed(const xmlNode* node, const char* name) {
-  return node != nullptr && node->type == XML_ELEMENT_NODE &&
-         xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
-std::vector<std::string> BlockNames(const SenecaDocument& document) {
-  std::vector<std::string> names;
-  const xmlNode* root = xmlDocGetRootElement(document.Raw());
-  if (!IsElementNamed(root, "SERVICIO")) return names;
-  for (const xmlNode* container = root->children; container; container = container->next) {
-    if (!IsElementNamed(container, "BLOQUE_DATOS")) continue;
-    for (const xmlNode* block = container->children; block; block = block->next) {
-      if (!IsElementNamed(block, "grupo_datos")) continue;
-      xmlChar* seq = xmlGetProp(block, reinterpret_cast<const xmlChar*>("seq"));
-      if (seq != nullptr) names.emplace_back(reinterpret_cast<const char*>(seq));
-      xmlFree(seq);
-    }
-  }
-  return names;
-}
-
 void CheckIsSenecaExport(const SenecaDocument& document) {
-  const std::vector<std::string> names = BlockNames(document);
-  const auto has = [&](const std::string& seq) {
-    return std::find(names.begin(), names.end(), seq) != names.end();
-  };
-  if (has(kResultBlock))
+  const auto has = [&](const std::string& seq) { return HasBlock(document, seq); };
+  if (has(kImportTimetableBlock))
     throw TravalenError("El archivo «" + document.Name() +
                         "» es un resultado de Travalen (el horario que importar prepara para "
                         "Séneca), no una exportación de Séneca. Elija el archivo que exportó "

@@ -524,6 +524,16 @@ std::vector<xmlNode*> Blocks(const SenecaDocument& doc) {
   return blocks;
 }
 
+}  // namespace
+
+bool HasBlock(const SenecaDocument& doc, const std::string& seq) {
+  for (const xmlNode* block : Blocks(doc))
+    if (SeqEquals(block, seq)) return true;
+  return false;
+}
+
+namespace {
+
 // The "nombre_dato" of a value without a copy: the writer of these files sets it as plain
 // text. Null when the value has none or an unusual one (an entity, several text nodes).
 const char* ValueName(const xmlNode* value) {
