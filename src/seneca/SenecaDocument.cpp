@@ -262,8 +262,22 @@ class CodeUnits {
 // Refuses a document whose first tag the code units do not show (EBCDIC, or no XML at
 // all) or whose declaration names an encoding outside ReadableEncoding. Looks at the
 // first few hundred units only.
+// The largest document in UTF-16 or UCS-4 that is read. Séneca writes UTF-8 or
+// ISO-8859-1; a wide file comes only from an editor that saved it again, and libxml2
+// holds it whole while it converts it, several times its size. A school's export is well
+// under a megabyte and a whole region's of a hundred schools about 12 MB (24 MB in
+// UTF-16), so this bound leaves any real file room and keeps the memory of a hostile
+// one (200,000 teachers) within a few hundred megabytes.
+constexpr std::size_t kMaxWideDocumentBytes = std::size_t{64} << 20;
+
 void RefuseUnreadableEncoding(std::string_view bytes, const std::string& name) {
   const CodeUnits text(bytes);
+  if (text.Width() > 1 && bytes.size() > kMaxWideDocumentBytes)
+    throw TravalenError("El archivo " + Utf8Name(name) + " está en UTF-" +
+                        std::to_string(text.Width() * 8) + " y ocupa más de " +
+                        std::to_string(kMaxWideDocumentBytes >> 20) +
+                        " MB, mucho más que cualquier exportación de Séneca; no se lee. Use la "
+                        "exportación tal como la descargó de Séneca (en UTF-8 o ISO-8859-1).");
   const std::size_t size = text.Size();
   std::size_t i = 0;
   // A byte-order mark reads as non-ASCII; white space may come before the declaration.

@@ -249,6 +249,17 @@ TEST(HostileDocuments, AreRefusedNamingTheFileBeforeAnyTableIsWritten) {
                              "<grupo_datos seq=\"EMPLEADO_1\">\n<dato>1</dato>");
        },
        "el archivo está cortado: termina en la línea 6 antes de cerrar «grupo_datos»", true},
+      {"a UTF-16 document of 70 MB",
+       [](const fs::path& file, const fs::path&) {
+         std::string values;
+         for (int i = 0; values.size() < (35u << 20); ++i)
+           values += "<grupo_datos seq=\"EMPLEADO_" + std::to_string(i) + "\"><dato>" +
+                     std::to_string(i) + "</dato></grupo_datos>";
+         WriteFile(file, Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<SERVICIO>"
+                                 "<BLOQUE_DATOS><grupo_datos seq=\"EMPLEADOS\">" +
+                                 values + "</grupo_datos></BLOQUE_DATOS></SERVICIO>"));
+       },
+       "está en UTF-16 y ocupa más de 64 MB", true},
       {"an empty file", [](const fs::path& file, const fs::path&) { WriteFile(file, ""); },
        "está vacío", true},
       {"a file over 2 GB (sparse: nothing of it is read)",
