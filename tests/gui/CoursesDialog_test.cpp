@@ -465,8 +465,9 @@ TEST(CoursesDialogRun, AnEmptyCourseTableBeginsABlankRowThatCountsAsMissing) {
         EXPECT_EQ(d.Grid()->model()->rowCount(), 1);  // begun when the grid got the focus
         QTest::mouseClick(Find<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
       },
-      [](TControlCursos& d) {
+      [&f](TControlCursos& d) {
         EXPECT_EQ(d.Grid()->model()->rowCount(), 1);  // posted by the first pass
+        EXPECT_EQ(ColumnOf(f.Table("CURSOST.DBF"), "CLAVE"), (std::vector<std::string>{""}));
         QTest::mouseClick(Find<QPushButton>(d, "BitBtn2"), Qt::LeftButton);
       },
   });
@@ -474,7 +475,8 @@ TEST(CoursesDialogRun, AnEmptyCourseTableBeginsABlankRowThatCountsAsMissing) {
   QTest::mouseClick(f.Button("BExportar"), Qt::LeftButton);
   EXPECT_TRUE(driver.AllStepsTaken());
   EXPECT_EQ(f.script.messages, (Messages{kMissing}));
-  EXPECT_EQ(ColumnOf(f.Table("CURSOST.DBF"), "CLAVE"), (std::vector<std::string>{""}));
+  // The forced exit drops the run's tables with it.
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "VTEMP" / "CURSOST.DBF"));
 }
 
 TEST(CoursesDialogRun, ATableThatCannotBeReadEndsThePassWithTheTableLayersError) {
