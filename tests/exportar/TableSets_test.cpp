@@ -244,5 +244,30 @@ TEST(TableSets, AFileThatIsNoExportIsRefusedBeforeAnyTable) {
   }
 }
 
+// What a killed run leaves: its staging folder is dropped by the next run; a swap folder
+// with tables in it holds one of the sets, and is never dropped unseen.
+TEST(TableSets, WhatAKilledRunLeftIsDroppedOnlyWhenItHoldsNoTables) {
+  Runs runs;
+  runs.Export("111");
+  fs::create_directory(runs.session.exchangeDir / kStagingFolder);
+  test::WriteFile(runs.session.exchangeDir / kStagingFolder / "PROFT.DBF", "a medias");
+  runs.Export("222");
+  EXPECT_FALSE(fs::exists(runs.session.exchangeDir / kStagingFolder));
+
+  fs::create_directory(runs.session.exchangeDir / kSwapFolder);
+  test::WriteFile(runs.session.exchangeDir / kSwapFolder / "PROFT.DBF", "del juego anterior");
+  const auto before = FolderBytes(runs.session.exchangeDir);
+  runs.port.messages.clear();
+  runs.session.TransformResult = 0;
+  BExportarClick(runs.session, runs.port);
+  EXPECT_EQ(runs.session.TransformResult, 0);
+  ASSERT_EQ(runs.port.messages.size(), 1u);
+  EXPECT_NE(runs.port.messages[0].first.find("quedó de una conversión interrumpida"),
+            std::string::npos)
+      << runs.port.messages[0].first;
+  EXPECT_THROW(RestorePreviousSet(runs.session.exchangeDir), TravalenError);
+  EXPECT_EQ(FolderBytes(runs.session.exchangeDir), before);
+}
+
 }  // namespace
 }  // namespace travalen
