@@ -1,10 +1,13 @@
 // Reading LEVELS.csv and writing its values into CURSOST.DBF.
 #include "cli/LevelsFile.h"
 
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "exchange/Clipper.h"
 #include "exchange/Platform.h"
@@ -41,6 +44,48 @@ std::string ShownValue(const std::string& text8) {
          "»";
 }
 
+// The first control character of a field (NUL included; the tab is a blank).
+std::optional<unsigned char> ControlCharacter(const std::string& field) {
+  for (const char c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return byte;
+  }
+  return std::nullopt;
+}
+
+// The length of the well-formed UTF-8 sequence of two bytes or more at `at`, or 0.
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+// A file that is not UTF-8 but holds UTF-8 sequences mixes the two encodings (lines pasted
+// from another file): read either way, some of its accents would come out wrong. Gives
+// the lines of the first UTF-8 sequence and of the first byte that is no UTF-8.
+std::optional<std::pair<std::size_t, std::size_t>> MixedEncodingLines(const std::string& text) {
+  std::size_t line = 1, utf8Line = 0, otherLine = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') ++line;
+    if (byte < 0x80) continue;
+    if (const std::size_t length = Utf8SequenceAt(text, i); length > 0) {
+      if (utf8Line == 0) utf8Line = line;
+      i += length - 1;
+    } else if (otherLine == 0) {
+      otherLine = line;
+    }
+  }
+  if (utf8Line == 0 || otherLine == 0) return std::nullopt;
+  return std::make_pair(utf8Line, otherLine);
+}
+
 }  // namespace
 
 std::vector<CourseLevel> ParseLevelsText(const std::string& bytes, const std::string& name) {
@@ -49,6 +94,13 @@ std::vector<CourseLevel> ParseLevelsText(const std::string& bytes, const std::st
   // The core keeps 8-bit text: UTF-8 is converted, and a file that is not UTF-8 is taken
   // as the Windows-1252 that spreadsheet programs on Windows save by default.
   const bool utf8 = IsWellFormedUtf8(text);
+  if (!utf8)
+    if (const auto mixed = MixedEncodingLines(text))
+      throw TravalenError("El archivo de niveles «" + name +
+                          "» mezcla dos codificaciones: la línea " + std::to_string(mixed->first) +
+                          " está en UTF-8 y la línea " + std::to_string(mixed->second) +
+                          " en Windows-1252, así que algunos acentos saldrían mal. Guárdelo de "
+                          "nuevo entero en UTF-8 y vuelva a intentarlo.");
   auto to8 = [&](const std::string& field) {
     return StripBlanks(utf8 ? Utf8ToCp1252(field) : field);
   };
@@ -64,6 +116,18 @@ std::vector<CourseLevel> ParseLevelsText(const std::string& bytes, const std::st
     first = false;
     if (header) continue;
     const std::string where = "línea " + std::to_string(record.line) + ": ";
+    // A control character would end up in CURSOST and in the group names built from it.
+    std::optional<unsigned char> control;
+    for (const std::string& field : fields)
+      if (!control) control = ControlCharacter(field);
+    if (control) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%02X", *control);
+      errors.push_back(where + "tiene un carácter de control (código " + code +
+                       (*control == 0 ? ", NUL" : "") +
+                       "), que no puede ir en una clave, un nivel ni un curso");
+      continue;
+    }
     if (fields.size() != 3) {
       errors.push_back(where + "no tiene la forma CLAVE;NIVEL;CURSO: " + ShownLine(fields));
       continue;

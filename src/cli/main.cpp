@@ -11,10 +11,12 @@
 #include "cli/CliPort.h"
 #include "cli/ReportSummary.h"
 #include "exchange/Platform.h"
+#include "exchange/SystemErrorText.h"
 #include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
 #include "exportar/Courses.h"
 #include "exportar/Exportar.h"
+#include "exportar/TableSets.h"
 #include "exportar/levels/RememberedLevels.h"
 #include "importar/Importar.h"
 #include "importar/grids/GridsHtml.h"
@@ -37,7 +39,7 @@ fs::path ArgumentPath(const std::string& argument, const std::string& what) {
   fs::path full = fs::absolute(travalen::PathFromUtf8(argument), error);
   if (error)
     throw travalen::TravalenError("No se puede usar «" + argument + "» como " + what + ": " +
-                                  error.message() + ".");
+                                  travalen::SystemErrorText(error) + ".");
   return full.lexically_normal();
 }
 
@@ -109,6 +111,16 @@ fs::path CheckReportTarget(const std::string& argument,
     if (!path.empty() && SameFile(target, path)) refuse("es " + what);
   if (Inside(target, exchangeDir) || SameFile(target, exchangeDir))
     refuse("está en la carpeta de intercambio, cuyos archivos son del programa de horarios");
+  // The files the program ships with (SENEMATERIAS.DBF, the manual) are not to be
+  // written over, whatever the direction.
+  fs::path dataDir;
+  try {
+    dataDir = travalen::DataDir();
+  } catch (const travalen::TravalenError&) {
+  }
+  if (!dataDir.empty() && (Inside(target, dataDir) || SameFile(target, dataDir)))
+    refuse("está en la carpeta de datos del programa («" + travalen::PathUtf8(dataDir) +
+           "»), cuyos archivos necesita el programa");
   return target;
 }
 
@@ -232,6 +244,52 @@ int Niveles(const std::string& xml, const std::optional<std::string>& dir) {
   return 0;
 }
 
+// Puts the tables of the run before the last back in place, keeping the ones it replaces
+// in `anterior/`: a second restaurar undoes the first.
+int Restaurar(const std::optional<std::string>& dir) {
+  const fs::path exchangeDir = ExchangeDirArgument(dir);
+  const travalen::TableSetDates dates = travalen::ReadTableSetDates(exchangeDir);
+  travalen::RestorePreviousSet(exchangeDir);
+  const auto dated = [](const std::optional<fs::file_time_type>& time) {
+    return time ? " (del " + travalen::TableSetDateText(*time) + ")" : std::string();
+  };
+  std::cout << "Tablas anteriores" << dated(dates.previous) << " restauradas en «"
+            << travalen::PathUtf8(exchangeDir) << "».\n";
+  if (dates.current)
+    std::cout << "Las que había" << dated(dates.current) << " están ahora en «"
+              << travalen::PathUtf8(travalen::PreviousSetDir(exchangeDir))
+              << "»; restaurar otra vez las devuelve.\n";
+  return 0;
+}
+
+// CLI11 says what is wrong with a command line in English; the person reads it in
+// Spanish. Its messages name the option or argument, which is kept.
+std::string UsageErrorText(const CLI::ParseError& error) {
+  const std::string name = error.get_name();
+  std::string text = error.what();
+  const auto after = [&](const std::string& prefix) {
+    const std::size_t at = text.find(prefix);
+    return at == std::string::npos ? std::string() : text.substr(at + prefix.size());
+  };
+  if (name == "RequiredError") {
+    if (text.find("subcommand") != std::string::npos)
+      return "Falta la orden: exportar, importar, niveles o restaurar.";
+    const std::size_t at = text.find(" is required");
+    if (at != std::string::npos) return "Falta " + text.substr(0, at) + ".";
+  }
+  if (const std::string extras = after("not expected: "); !extras.empty())
+    return "Sobra en la orden: " + extras + ".";
+  if (name == "ArgumentMismatch") {
+    const std::size_t at = text.find(':');
+    return "La opción " + text.substr(0, at) + " necesita un valor (y solo uno).";
+  }
+  if (name == "RequiresError" || name == "ExcludesError")
+    return "Estas opciones no van juntas así: " + text + ".";
+  if (name == "ConversionError" || name == "ValidationError")
+    return "Un valor de la orden no es válido: " + text + ".";
+  return "La orden está mal escrita (" + text + ").";
+}
+
 // Every command runs inside this: whatever it throws, from a path operation to the
 // table layer, ends as exit 1 with the message, never as an abort.
 template <typename Command>
@@ -315,6 +373,15 @@ int main(int argc, char** argv) try {
   niveles->add_option("--dir", levelsDir,
                       "Carpeta de intercambio, donde se recuerdan los niveles elegidos");
 
+  std::optional<std::string> restoreDir;
+  auto* restaurar = app.add_subcommand(
+      "restaurar",
+      "Vuelve a poner en la carpeta de intercambio las tablas que sustituyó la última "
+      "exportación completada (guardadas en su subcarpeta \"anterior\") y deja en \"anterior\" "
+      "las que había, así que restaurar otra vez las devuelve. Sale con 1 si no hay nada que "
+      "restaurar.");
+  restaurar->add_option("--dir", restoreDir, "Carpeta de intercambio (tablas .DBF)");
+
   try {
     // Names as UTF-8, as the rest of the program takes them, on Windows too.
     std::vector<std::string> arguments = travalen::Utf8Arguments(argc, argv);
@@ -324,12 +391,15 @@ int main(int argc, char** argv) try {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    std::cerr << UsageErrorText(e)
+              << "\nEscriba «travalen-cli --help» o «travalen-cli ORDEN --help» para ver cómo se "
+                 "usa.\n";
     return kUsageError;
   }
   if (*exportar)
     return Guarded([&] { return Exportar(xml, dir, levels, materias, force, exportReport); });
   if (*niveles) return Guarded([&] { return Niveles(levelsXml, levelsDir); });
+  if (*restaurar) return Guarded([&] { return Restaurar(restoreDir); });
   return Guarded([&] { return Importar(importXml, importDir, importReport); });
 } catch (...) {
   // Nothing may leave main: even a failure to print the usage ends as exit 1.

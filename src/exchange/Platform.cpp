@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "exchange/SystemErrorText.h"
 #include "exchange/TravalenError.h"
 
 #ifdef _WIN32
@@ -60,9 +61,16 @@ fs::path TemporaryBeside(const fs::path& target) {
 // How many names to try when another file already has the temporary name.
 constexpr int kTemporaryNameAttempts = 16;
 
+// The reason of the last failed call, in Spanish (SystemErrorText).
+[[maybe_unused]] std::string ErrnoText() {
+  return SystemErrorText(std::error_code(errno, std::generic_category()));
+}
+
 #ifdef _WIN32
 
-std::string ErrorText(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
+std::string ErrorText(DWORD code) {
+  return SystemErrorText(std::error_code(static_cast<int>(code), std::system_category()));
+}
 
 // Windows' UTF-16 to the 8-bit text the core keeps (Windows-1252).
 std::string ToCp1252(const std::wstring& text) {
@@ -418,7 +426,7 @@ void WriteFileAtomically(const fs::path& target, const std::string& bytes) {
 
 void WriteFileAtomically(const fs::path& target, const std::string& bytes,
                          const std::function<void(const fs::path&)>& checkBeforeReplacing) {
-  auto fail = [&] { CannotWrite(target, std::generic_category().message(errno)); };
+  auto fail = [&] { CannotWrite(target, ErrnoText()); };
 
   // 0666 less the umask, as any new file; replacing a file keeps its permissions.
   mode_t mode = 0666;
@@ -474,7 +482,7 @@ void WriteFileAtomically(const fs::path& target, const std::string& bytes,
 
 OffsetWriter::OffsetWriter(const fs::path& file, bool truncate) {
   fd_ = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (truncate ? O_CREAT | O_TRUNC : 0), 0666);
-  if (fd_ < 0) throw TravalenError(std::generic_category().message(errno));
+  if (fd_ < 0) throw TravalenError(ErrnoText());
 }
 
 OffsetWriter::~OffsetWriter() { ::close(fd_); }
@@ -484,7 +492,7 @@ void OffsetWriter::WriteAt(std::uint64_t offset, const char* data, std::size_t s
     const ssize_t done = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
     if (done < 0) {
       if (errno == EINTR) continue;
-      throw TravalenError(std::generic_category().message(errno));
+      throw TravalenError(ErrnoText());
     }
     offset += static_cast<std::uint64_t>(done);
     data += done;

@@ -112,6 +112,11 @@ void LeeAsignaciones(const ExportRun& run) {
       continue;
     }
 
+    // Said once for the subject, however many groups' rows carry it.
+    if (!courseGroups->second.empty()) {
+      run.NoteCutKey(table, "CLAVE", subjectKey, item);
+      run.NoteCutKey(table, "CLAVECURSO", courseKey, item);
+    }
     for (const GroupRow& group : courseGroups->second) {
       table.Append();
       table.SetText("CASIG", subject->second);

@@ -29,6 +29,14 @@ void WriteCourses(const ExportRun& run) {
     table.SetText("ESTUD", course.estud);
     table.Post();
   }
+  // The rows above were cut to the fields' widths; a course key that did not fit is said.
+  BlockReader reader(run.document);
+  const std::size_t records = reader.SelectBlockRecords(kCoursesBlock);
+  for (std::size_t i = 0; i < records; ++i)
+    if (reader.RecordValues(i) >= BlockReader::kMinimumValues)
+      run.NoteCutKey(table, "CLAVE", reader.ValueText(0),
+                     std::string(kCoursesBlock) + ", registro " + std::to_string(i + 1) + " («" +
+                         ForMessage(reader.ValueText(1)) + "»)");
   // Closed before the dialog opens the same file.
   table.Close();
 }
@@ -85,12 +93,13 @@ CoursesOutcome LeeCursos(const ExportRun& run, JobPort& port, bool& reintento) {
   CoursesTable courses = CoursesTable::Open(run.exchangeDir / kCoursesTable);
   for (;;) {
     const CourseDialogResult pass = port.EditCourseLevels(courses, reintento);
+    // Cancelling wins over whatever else the pass says: the person asked to stop.
+    if (pass.cancelled) return CoursesOutcome::Cancelled;
     courses.Save();
     if (pass.missingData) {
       reintento = true;
       continue;
     }
-    // Closing the dialog by its close box ends the loop too, without a check.
     if (pass.forcedExit) return CoursesOutcome::ForcedExit;
     AfterConfirmation(run, courses);
     return CoursesOutcome::Completed;

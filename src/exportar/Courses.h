@@ -16,6 +16,7 @@ namespace travalen {
 enum class CoursesOutcome {
   Completed,   // every pass ended, the last one without missing data
   ForcedExit,  // the person forced the dialog's exit: the run must stop here
+  Cancelled,   // the person cancelled the dialog: the run ends with nothing written
 };
 
 // Writes one CURSOST row per course record, then shows the level/course dialog through

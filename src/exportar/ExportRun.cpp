@@ -21,6 +21,18 @@ void ExportRun::Note(FindingCategory category, std::string item, std::string det
   if (report != nullptr) report->Add(category, std::move(item), std::move(detail));
 }
 
+void ExportRun::NoteCutKey(const DbfTable& table, const std::string& field, const std::string& key,
+                           const std::string& item) const {
+  const std::size_t width = TextWidth(table, field);
+  const std::string stored = StoredText(key, width);
+  if (stored == StripTrailingBlanks(key)) return;
+  Note(FindingCategory::KeyCut, item,
+       "la clave «" + ForMessage(key) + "» no cabe en " + field + " de " +
+           PathUtf8(table.Path().filename()) + " (" + std::to_string(width) +
+           " caracteres) y se ha guardado «" + ForMessage(stored) +
+           "»; el horario de este registro no podrá volver a Séneca");
+}
+
 void ExportRun::NoteShortRecord(const std::string& block, std::size_t index) const {
   Note(FindingCategory::ShortRecord, block + ", registro " + std::to_string(index + 1),
        "tiene menos de dos datos y no se ha leído");

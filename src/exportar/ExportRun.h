@@ -32,6 +32,11 @@ struct ExportRun {
 
   // Adds a finding to the report, when there is one. Texts are UTF-8.
   void Note(FindingCategory category, std::string item, std::string detail) const;
+  // A Séneca key stored in `field` of `table` that does not fit its width: the table keeps
+  // its first characters, and importar can no longer give the record back to Séneca. Said
+  // with the record (`item`), the field and the whole key.
+  void NoteCutKey(const DbfTable& table, const std::string& field, const std::string& key,
+                  const std::string& item) const;
   // A record of `block` (index from 0) that the step passes over for having fewer than
   // two values.
   void NoteShortRecord(const std::string& block, std::size_t index) const;

@@ -63,6 +63,9 @@ void LeeEmpleados(const ExportRun& run) {
     // Both blanks stay also around an empty part, as the timetable program expects.
     table.SetText("NOMBRE", first + " " + second + " " + third);
     table.SetText("X_EMPLEADO", reader.ValueText(0));
+    run.NoteCutKey(table, "X_EMPLEADO", reader.ValueText(0),
+                   "EMPLEADOS, registro " + std::to_string(i + 1) + " (profesor «" +
+                       ForMessage(first + " " + second + " " + third) + "»)");
     table.SetText("F_TOMAPOS", reader.ValueText(1));
     table.SetText("DEPART", reader.ValueText(2));
     table.Post();
@@ -85,6 +88,9 @@ void LeeDependencias(const ExportRun& run) {
     table.SetText("ABREV", key.substr(0, abbreviationWidth));
     table.SetText("NOMBRE", reader.ValueText(1));
     table.SetText("DEPCENTRO", key);
+    run.NoteCutKey(table, "DEPCENTRO", key,
+                   "DEPENDENCIAS, registro " + std::to_string(i + 1) + " («" +
+                       ForMessage(reader.ValueText(1)) + "»)");
     table.Post();
   }
   table.Close();

@@ -218,6 +218,10 @@ class SubjectWriter {
     offers_.SetText("NOMBRE", name);
     offers_.SetText("MATERIA", subjectKey);
     offers_.SetText("OFERTAMATRI", offerKey);
+    const std::string item =
+        "Materia «" + ForMessage(name) + "» del curso «" + ForMessage(offerKey) + "»";
+    run_.NoteCutKey(offers_, "MATERIA", subjectKey, item);
+    run_.NoteCutKey(offers_, "OFERTAMATRI", offerKey, item);
     offers_.SetLogical("ESTAREA", false);
     offers_.Post();
     offerPairs_.insert(
@@ -320,6 +324,9 @@ void LeeActividades(const ExportRun& run) {
     subjects.SetText("CODLARGO", name.substr(0, longCodeWidth));
     subjects.SetText("NOMBRE", name);
     subjects.SetText("CODTAREA", key);
+    run.NoteCutKey(
+        subjects, "CODTAREA", key,
+        "ACTIVIDADES, registro " + std::to_string(i + 1) + " («" + ForMessage(name) + "»)");
     subjects.SetLogical("ESTAREA", true);
     subjects.Post();
   }

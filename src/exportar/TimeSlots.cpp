@@ -68,6 +68,11 @@ void LeeTramos(const ExportRun& run) {
       table.SetText("HORA", label);
       table.SetText("TEXTOHOR", label);
       table.SetText("CODDIHO", code);
+      // Every day repeats the slots: said once.
+      if (day == 1)
+        run.NoteCutKey(table, "CODDIHO", code,
+                       std::string(kSlotsBlock) + ", tramo " + std::to_string(slot) + " («" +
+                           ForMessage(label) + "»)");
       table.SetText("HORADESDE", start);
       table.SetText("HORAHASTA", end);
       table.SetText("MINUTOS", std::to_string(minutes));

@@ -151,6 +151,10 @@ void LeeUnidades(const ExportRun& run) {
         table.SetText("GRUPO", abbreviation.substr(abbreviation.size() - 1));
         table.SetText("CLAVE", unit.code);
         table.SetText("CLAVECURSO", unit.courseCode);
+        const std::string item = "UNIDADES, registro " + std::to_string(unit.record + 1) + " («" +
+                                 ForMessage(unit.name) + "»)";
+        run.NoteCutKey(table, "CLAVE", unit.code, item);
+        run.NoteCutKey(table, "CLAVECURSO", unit.courseCode, item);
         table.SetText("DESCRIP", course.estud);
         table.Post();
         NoteUnit(run, unit);

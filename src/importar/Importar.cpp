@@ -147,6 +147,14 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
     exportKeys.Add(seq, record);
     names.Add(seq, record);
   });
+  // A result of ours chosen by mistake has the timetable block we write: it is named as
+  // such, before the tables are called "of another export".
+  if (HasBlock(*session.XmlDoc, kImportTimetableBlock))
+    throw TravalenError("El archivo «" + PathUtf8(file) +
+                        "» es un resultado de Travalen (el horario que importar prepara para "
+                        "Séneca), no una exportación de Séneca. Elija el archivo que exportó "
+                        "Séneca, el mismo que usó en la conversión hacia Velmora; no se ha "
+                        "guardado nada.");
   xmlDoc* doc = session.XmlDoc->Raw();
   // Read before the document is taken apart: the year lives in the old root.
   const std::string academicYear = AcademicYear(doc, PathUtf8(file));

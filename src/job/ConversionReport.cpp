@@ -64,6 +64,9 @@ CategoryText TextOf(FindingCategory category) {
               "Estudios distintos en una misma serie de grupos"};
     case FindingCategory::LevelsNotRemembered:
       return {Severity::Warning, "niveles_no_recordados", "Niveles que no se han podido recordar"};
+    case FindingCategory::KeyCut:
+      return {Severity::Warning, "clave_cortada",
+              "Claves que no caben en su campo: su horario no podrá volver a Séneca"};
     case FindingCategory::EmptyKey:
       return {Severity::Error, "clave_vacia", "Actividades escritas con claves vacías"};
     case FindingCategory::TeacherWithoutActivities:

@@ -36,6 +36,7 @@ enum class FindingCategory {
   StudiesShareSeries,       // courses of different studies whose groups share one series
   LevelsNotRemembered,      // the confirmed levels could not be kept for the next run
   ValuesInAnotherOrder,     // a block's values named in another order, read by their names
+  KeyCut,                   // a Séneca key longer than its field, stored cut
   // importar
   EmptyKey,                  // an activity block written without a key it needs
   TeacherWithoutActivities,  // a teacher block without activity blocks

@@ -108,6 +108,12 @@ const std::vector<const char*>* UsualValueNames(const std::string& seq) {
   return nullptr;
 }
 
+bool HasBlock(const SenecaDocument& doc, const std::string& seq) {
+  for (const xmlNode* block : Blocks(doc))
+    if (SeqEquals(block, seq)) return true;
+  return false;
+}
+
 std::vector<BlockValueOrder> BlocksInAnotherOrder(const SenecaDocument& doc) {
   std::vector<BlockValueOrder> found;
   for (xmlNode* block : Blocks(doc)) {

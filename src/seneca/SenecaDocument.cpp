@@ -106,24 +106,85 @@ constexpr std::size_t kMaxDocumentBytes = std::numeric_limits<int>::max();
                       "no se lee por seguridad. Vuelva a descargar la exportación de Séneca.");
 }
 
+std::string TrimmedMessage(const xmlError& error) {
+  std::string text = error.message ? error.message : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+std::string Str1(const xmlError& error) { return error.str1 ? error.str1 : ""; }
+
+// libxml2 speaks English; the person is told in Spanish what is wrong and where. The few
+// faults a downloaded export meets have their own words, the rest keep libxml2's text as
+// a detail for whoever helps.
+std::string ParseErrorText(const xmlError* error, const std::string& name) {
+  const std::string file = "El archivo " + Utf8Name(name);
+  const std::string again = ". Vuelva a descargar la exportación de Séneca.";
+  if (error == nullptr) return file + " no es un XML válido" + again;
+  const std::string line = std::to_string(error->line);
+  switch (error->code) {
+    case XML_ERR_DOCUMENT_EMPTY:
+    case XML_ERR_DOCUMENT_START:
+      return file + " no es un documento XML: no empieza por una etiqueta" + again;
+    case XML_ERR_TAG_NOT_FINISHED:
+      return file + " no es un XML válido: el archivo está cortado: termina en la línea " + line +
+             " antes de cerrar «" + Str1(*error) + "»" + again;
+    case XML_ERR_DOCUMENT_END:
+      return file +
+             " no es un XML válido: tiene contenido después del final del documento (línea " +
+             line + ")" + again;
+    case XML_ERR_TAG_NAME_MISMATCH:
+      return file + " no es un XML válido: en la línea " + line +
+             " se cierra una etiqueta que no es la abierta, «" + Str1(*error) + "»" + again;
+    case XML_ERR_INVALID_CHAR:
+    case XML_ERR_INVALID_ENCODING:
+    case XML_ERR_UNKNOWN_ENCODING:
+    case XML_ERR_UNSUPPORTED_ENCODING:
+      return file + " no es un XML válido: la línea " + line +
+             " tiene caracteres que no son de la codificación del archivo" + again;
+    case XML_ERR_INTERNAL_ERROR:
+      // libxml2's limits: nesting deeper than it allows, a text node over its size.
+      return file + " no es un XML válido: pasa de los límites de lectura en la línea " + line +
+             " (detalle: " + TrimmedMessage(*error) + ")" + again;
+    default:
+      return file + " no es un XML válido: error de formato en la línea " + line +
+             " (detalle: " + TrimmedMessage(*error) + ")" + again;
+  }
+}
+
+// The encodings the attribute scan and our own tables read, by the width of their code
+// units: ASCII-compatible 8-bit encodings, UTF-16 and UCS-4. Anything else (EBCDIC and its
+// IBM code pages above all) is refused before libxml2 sees it: the scan cannot see its
+// tags, and libxml2 alone would take minutes over a hostile element.
+bool ReadableEncoding(std::string encoding, std::size_t width) {
+  for (char& c : encoding)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const auto starts = [&](std::string_view prefix) { return encoding.starts_with(prefix); };
+  if (width == 2) return starts("UTF-16") || encoding == "UCS-2" || encoding == "ISO-10646-UCS-2";
+  if (width == 4) return starts("UCS-4") || starts("UTF-32") || encoding == "ISO-10646-UCS-4";
+  return encoding == "UTF-8" || encoding == "UTF8" || encoding == "US-ASCII" ||
+         encoding == "ASCII" || starts("ISO-8859-") || starts("ISO8859-") || starts("ISO_8859-") ||
+         starts("ISO-LATIN-") || starts("LATIN") || starts("WINDOWS-125") || starts("CP125") ||
+         encoding == "UTF-16" /* libxml2 reads a BOM-less UTF-16 declaration in ASCII */;
+}
+
+[[noreturn]] void RefuseEncoding(const std::string& name, const std::string& encoding) {
+  throw TravalenError("El archivo " + Utf8Name(name) +
+                      (encoding.empty()
+                           ? std::string(" no es un documento XML: no empieza por una etiqueta")
+                           : " está escrito en la codificación «" + encoding +
+                                 "», que no se puede leer; las exportaciones de Séneca vienen en "
+                                 "UTF-8 o ISO-8859-1") +
+                      ". Vuelva a descargar la exportación de Séneca.");
+}
+
 DocPtr ParseChecked(xmlParserCtxt* ctxt, xmlDoc* parsed, const std::string& name) {
   DocPtr doc(parsed);
   // A parser stopped at the DOCTYPE may or may not hand back the document it began.
   if ((doc && DeclaresEntities(doc.get())) || ctxt->errNo == XML_ERR_USER_STOP)
     RefuseDocumentType(name);
-  if (!doc || !ctxt->wellFormed) {
-    const xmlError* error = xmlCtxtGetLastError(ctxt);
-    std::ostringstream message;
-    message << "El archivo " << Utf8Name(name) << " no es un XML válido";
-    if (error != nullptr) {
-      message << " (línea " << error->line << ": ";
-      std::string text = error->message ? error->message : "";
-      while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-      message << text << ")";
-    }
-    message << ". Vuelva a descargar la exportación de Séneca.";
-    throw TravalenError(message.str());
-  }
+  if (!doc || !ctxt->wellFormed)
+    throw TravalenError(ParseErrorText(xmlCtxtGetLastError(ctxt), name));
   if (xmlDocGetRootElement(doc.get()) != nullptr)
     DropWhiteSpaceNodes(xmlDocGetRootElement(doc.get()));
   return doc;
@@ -162,6 +223,7 @@ class CodeUnits {
     }
   }
   std::size_t Size() const { return bytes_.size() / width_; }
+  std::size_t Width() const { return width_; }
   // The unit at `i`; anything that is not ASCII reads as 0x80.
   char At(std::size_t i) const {
     const std::size_t at = i * width_;
@@ -191,6 +253,51 @@ class CodeUnits {
   std::size_t width_ = 1;
   bool bigEndian_ = false;
 };
+
+// Refuses a document whose first tag the code units do not show (EBCDIC, or no XML at
+// all) or whose declaration names an encoding outside ReadableEncoding. Looks at the
+// first few hundred units only.
+// The largest document in UTF-16 or UCS-4 that is read. Séneca writes UTF-8 or
+// ISO-8859-1; a wide file comes only from an editor that saved it again, and libxml2
+// holds it whole while it converts it, several times its size. A school's export is well
+// under a megabyte and a whole region's of a hundred schools about 12 MB (24 MB in
+// UTF-16), so this bound leaves any real file room and keeps the memory of a hostile
+// one (200,000 teachers) within a few hundred megabytes.
+constexpr std::size_t kMaxWideDocumentBytes = std::size_t{64} << 20;
+
+void RefuseUnreadableEncoding(std::string_view bytes, const std::string& name) {
+  const CodeUnits text(bytes);
+  if (text.Width() > 1 && bytes.size() > kMaxWideDocumentBytes)
+    throw TravalenError("El archivo " + Utf8Name(name) + " está en UTF-" +
+                        std::to_string(text.Width() * 8) + " y ocupa más de " +
+                        std::to_string(kMaxWideDocumentBytes >> 20) +
+                        " MB, mucho más que cualquier exportación de Séneca; no se lee. Use la "
+                        "exportación tal como la descargó de Séneca (en UTF-8 o ISO-8859-1).");
+  const std::size_t size = text.Size();
+  std::size_t i = 0;
+  // A byte-order mark reads as non-ASCII; white space may come before the declaration.
+  while (i < size && i < 4 &&
+         (text.At(i) == '\x80' || text.At(i) == ' ' || text.At(i) == '\n' || text.At(i) == '\r' ||
+          text.At(i) == '\t'))
+    ++i;
+  if (i >= size || text.At(i) != '<') RefuseEncoding(name, "");
+  const std::size_t width = text.Width();
+  // The declaration, if any: <?xml ... encoding="NAME" ... ?>
+  std::string head;
+  for (std::size_t k = i; k < size && k < i + 512; ++k) {
+    head += text.At(k);
+    if (text.At(k) == '>') break;
+  }
+  if (!head.starts_with("<?xml")) return;
+  const std::size_t key = head.find("encoding");
+  if (key == std::string::npos) return;
+  std::size_t open = head.find_first_of("\"'", key);
+  if (open == std::string::npos) return;
+  const std::size_t close = head.find(head[open], open + 1);
+  if (close == std::string::npos) return;
+  const std::string encoding = head.substr(open + 1, close - open - 1);
+  if (!ReadableEncoding(encoding, width)) RefuseEncoding(name, encoding);
+}
 
 // True when some start tag holds more than kMaxAttributesPerElement attributes (counted
 // by their "=" outside quoted values). One pass over the text; comments, CDATA sections,
@@ -365,6 +472,7 @@ std::unique_ptr<SenecaDocument> SenecaDocument::Parse(std::string_view bytes,
                         " está vacío. Vuelva a descargar la exportación de Séneca.");
   if (bytes.size() > kMaxDocumentBytes) RefuseTooLarge(name);
   RegisterXmlEncodings();
+  RefuseUnreadableEncoding(bytes, name);
   if (HasElementWithTooManyAttributes(bytes)) RefuseManyAttributes(name);
   auto ctxt = NewContext();
   if (visit != nullptr) ctxt->sax->endElementNs = EndElementVisiting;

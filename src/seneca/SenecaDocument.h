@@ -77,6 +77,13 @@ struct BlockValueOrder {
 // which a record holds a value of a usual name at another position than the usual one.
 std::vector<BlockValueOrder> BlocksInAnotherOrder(const SenecaDocument& doc);
 
+// Whether /SERVICIO/BLOQUE_DATOS has a block whose "seq" is `seq`, with records or not.
+bool HasBlock(const SenecaDocument& doc, const std::string& seq);
+
+// The block of the timetable the import document carries: a document that has it is a
+// result of importar, not an export.
+inline constexpr const char* kImportTimetableBlock = "HORARIOS_REGULARES";
+
 // The reading references of one step: the records of the block being read, the record
 // being read and its values. A value is taken by its name ("nombre_dato") where the record
 // names it, else by its position: regional systems write some blocks in another order.

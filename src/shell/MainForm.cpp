@@ -20,6 +20,7 @@
 #include "exchange/Platform.h"
 #include "exchange/TravalenError.h"
 #include "exportar/Exportar.h"
+#include "exportar/TableSets.h"
 #include "importar/Importar.h"
 #include "shell/CoursesDialog.h"
 #include "shell/FormLook.h"
@@ -29,7 +30,6 @@
 #include "shell/PathText.h"
 #include "shell/Prompts.h"
 #include "shell/ReportTexts.h"
-#include "shell/TableSets.h"
 
 namespace travalen {
 
@@ -467,25 +467,25 @@ void TMForm::UpdateFolderState() {
 void TMForm::BRestaurarClick() {
   if (jobRunning_) return;
   const std::filesystem::path& dir = session_.exchangeDir;
-  const TableSetDates dates = ListTableSets(dir);
+  const TableSetDates dates = ReadTableSetDates(dir);
   if (!dates.previous) {
     prompts_->ShowMessage(
         this, QStringLiteral("No hay tablas anteriores que restaurar en %1.").arg(ToQString(dir)),
         MessageKind::Information);
     return;
   }
-  const QString current =
-      dates.current ? QString::fromStdString(*dates.current) : QStringLiteral("ninguna");
+  const QString current = dates.current ? QString::fromStdString(TableSetDateText(*dates.current))
+                                        : QStringLiteral("ninguna");
   const QString details =
       QStringLiteral(
           "Tablas actuales: %1\nTablas anteriores: %2\n\nLas anteriores vuelven a %3 y las "
           "actuales pasan a «anterior»; restaurar otra vez las devuelve.")
-          .arg(current, QString::fromStdString(*dates.previous), ToQString(dir));
+          .arg(current, QString::fromStdString(TableSetDateText(*dates.previous)), ToQString(dir));
   if (!prompts_->Confirm(this, QStringLiteral("¿Restaurar las tablas anteriores?"), details,
                          QStringLiteral("&Restaurar")))
     return;
   try {
-    RestorePreviousTables(dir);
+    RestorePreviousSet(dir);
     prompts_->ShowMessage(
         this, QStringLiteral("Tablas anteriores restauradas en %1.").arg(ToQString(dir)),
         MessageKind::Information);
@@ -496,9 +496,9 @@ void TMForm::BRestaurarClick() {
 }
 
 void TMForm::CloseWindow() {
-  // Closed once the job has returned: the job goes on after asking (a forced exit of the
-  // level/course dialog still runs the remaining steps), and the window must not go
-  // while the job still uses it.
+  // Closed once the job has returned: the job goes on after asking (it still ends its
+  // run and hands over its report), and the window must not go while the job still
+  // uses it.
   closeRequested_ = true;
 }
 

@@ -62,6 +62,9 @@ QString PersonTitle(FindingCategory category) {
     case FindingCategory::ValuesInAnotherOrder:
       title = "Datos del documento en otro orden, leídos bien";
       break;
+    case FindingCategory::KeyCut:
+      title = "Claves de Séneca demasiado largas, guardadas cortadas";
+      break;
     case FindingCategory::EmptyKey:
       title = "Actividades a las que les falta un dato que Séneca necesita";
       break;

@@ -78,6 +78,15 @@ TEST(LevelsText, EveryErrorIsNamedWithItsLine) {
        "CLAVE;NIVEL;CURSO\n\"a\nb\";ESO;1\n9;E\n",
        {"línea 4"}},
       {"a long bad line is shortened", "CLAVE;NIVEL;CURSO\n" + longLine + "\n", {"línea 2", "…»"}},
+      {"a NUL in a level",
+       std::string("CLAVE;NIVEL;CURSO\n212306;ES\0O;1\n", 32),
+       {"línea 2", "carácter de control (código 00, NUL)"}},
+      {"a control character in a course",
+       "CLAVE;NIVEL;CURSO\n212306;ESO;1\n212307;ESO;\x01\n",
+       {"línea 3", "carácter de control (código 01)"}},
+      {"UTF-8 and Windows-1252 in one file",
+       "CLAVE;NIVEL;CURSO\n212306;ESO;1º\n212307;BACHILLER\xC1TO;1\n",
+       {"mezcla dos codificaciones", "línea 2 está en UTF-8", "línea 3 en Windows-1252"}},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);

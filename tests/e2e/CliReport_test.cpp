@@ -262,14 +262,12 @@ TEST_F(CliOnTheSample, TheReportNeverOverwritesWhatItMustNot) {
   ASSERT_EQ(::mkfifo((dir_ / "fifo.csv").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/null", dir_ / "nulo.csv");
   std::filesystem::create_directories(exchange_);
-  const std::filesystem::path refused[] = {input_,
-                                           dir_ / "carpeta",
-                                           dir_ / "fifo.csv",
-                                           dir_ / "nulo.csv",
-                                           "/dev/null",
-                                           levels,
-                                           exchange_ / "informe.csv",
-                                           dir_ / "VTEMP" / ".." / "VTEMP" / "PROFT.DBF"};
+  const std::filesystem::path refused[] = {
+      input_, dir_ / "carpeta", dir_ / "fifo.csv", dir_ / "nulo.csv", "/dev/null", levels,
+      exchange_ / "informe.csv", dir_ / "VTEMP" / ".." / "VTEMP" / "PROFT.DBF",
+      // the program's data folder: the build's bin/
+      BinDir() / "SENEMATERIAS.DBF"};
+  const std::string shipped = ReadFile(BinDir() / "SENEMATERIAS.DBF");
   for (const auto& report : refused) {
     SCOPED_TRACE(report.string());
     EXPECT_EQ(Exportar(levels, " --report " + Quoted(report)), 1);
@@ -285,13 +283,60 @@ TEST_F(CliOnTheSample, TheReportNeverOverwritesWhatItMustNot) {
   Solve();
   const std::string resultBefore = "anterior";
   WriteFile(result_, resultBefore);
-  for (const auto& report : {result_, input_}) {
+  for (const auto& report : {result_, input_, BinDir() / "SENEMATERIAS.DBF"}) {
     SCOPED_TRACE(report.string());
     EXPECT_EQ(Importar(" --report " + Quoted(report)), 1);
     EXPECT_NE(err_.find("--report"), std::string::npos) << err_;
   }
+  EXPECT_EQ(ReadFile(BinDir() / "SENEMATERIAS.DBF"), shipped);
   EXPECT_EQ(ReadFile(result_), resultBefore);
   EXPECT_EQ(ReadFile(input_), inputBefore);
+}
+
+// restaurar puts back the set the last completed exportar replaced, and the one it
+// replaces goes to "anterior": twice gives the folder back as it was.
+TEST_F(CliOnTheSample, RestaurarSwapsTheLastTwoSetsAndSaysWhenThereIsNone) {
+  EXPECT_EQ(Cli("restaurar --dir " + Quoted(exchange_)), 1);
+  EXPECT_NE(err_.find("No hay tablas anteriores que restaurar"), std::string::npos) << err_;
+
+  const auto levels = SourceDir() / "data/sample/niveles.csv";
+  ASSERT_EQ(Exportar(levels), 0) << err_;
+  // The second run gives one course another course number.
+  std::string other = ReadFile(levels);
+  const std::size_t line = other.find(";1\n");
+  ASSERT_NE(line, std::string::npos);
+  other.replace(line, 3, ";9\n");
+  WriteFile(dir_ / "otros.csv", other);
+  ASSERT_EQ(Exportar(dir_ / "otros.csv"), 0) << err_;
+  const std::string courses = ReadFile(exchange_ / "CURSOST.DBF");
+  const std::string earlier = ReadFile(exchange_ / "anterior" / "CURSOST.DBF");
+  ASSERT_NE(courses, earlier);
+
+  ASSERT_EQ(Cli("restaurar --dir " + Quoted(exchange_)), 0) << err_;
+  EXPECT_NE(out_.find("restauradas"), std::string::npos) << out_;
+  EXPECT_EQ(ReadFile(exchange_ / "CURSOST.DBF"), earlier);
+  EXPECT_EQ(ReadFile(exchange_ / "anterior" / "CURSOST.DBF"), courses);
+  ASSERT_EQ(Cli("restaurar --dir " + Quoted(exchange_)), 0) << err_;
+  EXPECT_EQ(ReadFile(exchange_ / "CURSOST.DBF"), courses);
+  EXPECT_EQ(ReadFile(exchange_ / "anterior" / "CURSOST.DBF"), earlier);
+}
+
+TEST_F(CliOnTheSample, UsageErrorsAreSaidInSpanish) {
+  const struct {
+    std::string arguments;
+    const char* said;
+  } cases[] = {
+      {"", "Falta la orden: exportar, importar, niveles o restaurar."},
+      {"exportar " + Quoted(input_), "Falta --niveles."},
+      {"importar " + Quoted(input_) + " otro.xml", "Sobra en la orden: otro.xml."},
+      {"restaurar --dir", "La opción --dir necesita un valor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(Cli(c.arguments), 2);
+    EXPECT_NE(err_.find(c.said), std::string::npos) << err_;
+    EXPECT_NE(err_.find("travalen-cli --help"), std::string::npos) << err_;
+  }
 }
 
 // Everything the run is given is opened and checked before the first table is written.
@@ -353,9 +398,11 @@ TEST_F(CliOnTheSample, RememberedLevelsThatAreNoFileAreIgnoredWithANote) {
   std::filesystem::create_symlink("/dev/zero", exchange_ / "NIVELES_RECORDADOS.csv");
   ASSERT_EQ(Cli("niveles " + Quoted(input_) + " --dir " + Quoted(exchange_)), 0) << err_;
   EXPECT_NE(err_.find("Nota: "), std::string::npos) << err_;
-  // The run itself goes on; only remembering fails, which the report says.
+  // The run itself goes on and remembers its levels in a file of its own in that place.
   EXPECT_EQ(Exportar(SourceDir() / "data/sample/niveles.csv"), 0) << err_;
-  EXPECT_NE(out_.find("recordar"), std::string::npos) << out_;
+  EXPECT_TRUE(std::filesystem::is_regular_file(
+      std::filesystem::symlink_status(exchange_ / "NIVELES_RECORDADOS.csv")));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/zero"));
 }
 #endif
 

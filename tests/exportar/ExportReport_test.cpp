@@ -189,5 +189,57 @@ TEST(ExportReport, ASubjectWithoutShortCodeIsNotAssignedAndSaysSo) {
   EXPECT_EQ(report.findings[0].item, "Materia «Química» del curso «c1» (MATERIAS, registro 1)");
 }
 
+// A key longer than its field is stored cut, and importar could not give its record back
+// to Séneca: every one is said with the record, the field and the whole key; a key that
+// fits is not.
+TEST(ExportReport, EveryKeyCutToItsFieldIsSaid) {
+  const std::string course = "CURSO12345678";          // CLAVE holds 10
+  const std::string subject = "MATERIA1234567890123";  // MATERIA holds 20: fits
+  const std::string offer = "212306";
+  TempDir source;
+  const auto xml = WriteSeneca(
+      source / "seneca.xml",
+      {{"ANNO_ACADEMICO", {}, {"2023", "01/09/2023", "31/08/2024"}},
+       {"CURSOS_DEL_CENTRO", {{course, "1º de E.S.O."}, {"212306", "2º de E.S.O."}}},
+       {"MATERIAS", {{offer, subject, "Matemáticas"}}},
+       {"ACTIVIDADES", {{"S", "ACTIVIDAD123", "Guardia"}}},
+       {"DEPENDENCIAS", {{"DEPENDENCIA1", "Aula 1"}}},
+       {"JORNADAS_ESCOLARES", {{"1", "Jornada", "08/09/2023", "21/06/2024"}}},
+       {"TRAMOS_HORARIOS", {{"TRAMO123456", "1ª", "480", "540"}}},
+       {"UNIDADES", {{"UNIDAD12345", "1ºA", "212306"}, {"u2", "1ºB", course}}},
+       {"EMPLEADOS", {{"28317520001", "01/09/2020", "Matemáticas", "García", "López", "Ana"}}}});
+  ReportedRun run(xml, {{course.substr(0, 10), {"ESO", "1"}}, {"212306", {"ESO", "2"}}});
+  std::vector<std::string> details;
+  for (const Finding& f : run.Report().findings)
+    if (f.category == FindingCategory::KeyCut) {
+      EXPECT_EQ(f.severity, Severity::Warning);
+      details.push_back(f.item + ": " + f.detail);
+    }
+  const auto said = [&](const std::string& item, const std::string& field, const std::string& table,
+                        const std::string& key) {
+    const std::string expected = item + ": la clave «" + key + "» no cabe en " + field + " de " +
+                                 table + " (10 caracteres) y se ha guardado «" + key.substr(0, 10) +
+                                 "»; el horario de este registro no podrá volver a Séneca";
+    return std::count(details.begin(), details.end(), expected);
+  };
+  EXPECT_EQ(said("CURSOS_DEL_CENTRO, registro 1 («1º de E.S.O.»)", "CLAVE", "CURSOST.DBF", course),
+            1);
+  EXPECT_EQ(said("ACTIVIDADES, registro 1 («Guardia»)", "CODTAREA", "ASIGNOMT.DBF", "ACTIVIDAD123"),
+            1);
+  EXPECT_EQ(said("EMPLEADOS, registro 1 (profesor «García López Ana»)", "X_EMPLEADO", "PROFT.DBF",
+                 "28317520001"),
+            1);
+  EXPECT_EQ(said("DEPENDENCIAS, registro 1 («Aula 1»)", "DEPCENTRO", "AULAT.DBF", "DEPENDENCIA1"),
+            1);
+  EXPECT_EQ(said("UNIDADES, registro 1 («1ºA»)", "CLAVE", "GRUPOST.DBF", "UNIDAD12345"), 1);
+  EXPECT_EQ(said("UNIDADES, registro 2 («1ºB»)", "CLAVECURSO", "GRUPOST.DBF", course), 1);
+  EXPECT_EQ(said("TRAMOS_HORARIOS, tramo 1 («1ª»)", "CODDIHO", "DIASHORAST.DBF", "TRAMO123456"), 1);
+  // ASIGT keeps the subject's key in 10 characters, ASIGNOMT2 in 20.
+  EXPECT_EQ(said("Materia «Matemáticas» del curso «212306» (MATERIAS, registro 1)", "CLAVE",
+                 "ASIGT.DBF", subject),
+            1);
+  EXPECT_EQ(details.size(), 8u) << ::testing::PrintToString(details);
+}
+
 }  // namespace
 }  // namespace travalen

@@ -181,8 +181,9 @@ TEST(Exportar, AForcedExitOfTheDialogStopsTheRunAfterTheCourses) {
   };
   BExportarClick(job.session, job.port);
   EXPECT_EQ(job.port.progress, (std::vector<std::string>{kSteps[0], kSteps[1]}));
-  EXPECT_TRUE(std::filesystem::exists(job.Table("CURSOST.DBF")));
-  EXPECT_FALSE(std::filesystem::exists(job.Table("ASIGNOMT.DBF")));
+  // The tables the stopped run had written were dropped with it.
+  EXPECT_FALSE(std::filesystem::exists(job.Table("PERIODOS.DBF")));
+  EXPECT_FALSE(std::filesystem::exists(job.Table("CURSOST.DBF")));
   EXPECT_TRUE(job.port.messages.empty());
   EXPECT_EQ(job.session.TransformResult, 0);
   EXPECT_EQ(job.port.busy, (std::vector<bool>{true, false}));
@@ -239,7 +240,7 @@ TEST(Exportar, AFailedStepIsReportedAndARunAfterItBuildsEverythingAgain) {
   EXPECT_EQ(job.AllTables(), fresh.AllTables());
 }
 
-TEST(Exportar, ABadTimeStopsTheLastStepWithTheEarlierTablesComplete) {
+TEST(Exportar, ABadTimeStopsTheLastStepAndNoTableOfTheRunIsLeft) {
   auto blocks = SchoolBlocks();
   // Shorter than four characters: the message shows it with the "0" put in front.
   blocks[6].records.push_back({"101", "2ª", "9.0", "600"});
@@ -252,8 +253,7 @@ TEST(Exportar, ABadTimeStopsTheLastStepWithTheEarlierTablesComplete) {
                            MessageKind::Error));
   EXPECT_EQ(job.session.TransformResult, 0);
   EXPECT_TRUE(job.port.BusyRestored());
-  EXPECT_EQ(ReadRows(job.Table("ASIGT.DBF")).size(), 5u);
-  EXPECT_EQ(ReadColumn(job.Table("DIASHORAST.DBF"), "DIHO"), (std::vector<std::string>{"11"}));
+  for (const auto& name : kTables) EXPECT_FALSE(std::filesystem::exists(job.Table(name))) << name;
 }
 
 TEST(Exportar, TwentyThousandSubjectRecordsConvertInSeconds) {
@@ -312,9 +312,11 @@ TEST(Exportar, ASecondRunOnTheFolderIsToldItIsBusy) {
   JobFixture second;
   second.session.exchangeDir = first.session.exchangeDir;
   first.port.dialog = [&](const std::filesystem::path& table, int pass) {
-    const auto before = ReadRows(first.Table("PERIODOS.DBF"));
+    // The first run's tables so far, beside the courses it is asking about.
+    const auto periods = table.parent_path() / "PERIODOS.DBF";
+    const auto before = ReadRows(periods);
     BExportarClick(second.session, second.port);
-    EXPECT_EQ(ReadRows(first.Table("PERIODOS.DBF")), before);
+    EXPECT_EQ(ReadRows(periods), before);
     return GiveEveryCourseALevel(table, pass);
   };
   BExportarClick(first.session, first.port);

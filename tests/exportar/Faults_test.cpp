@@ -15,6 +15,7 @@
 #include "OsFaults.h"
 #include "exchange/TravalenError.h"
 #include "exportar/Exportar.h"
+#include "exportar/TableSets.h"
 
 namespace travalen {
 namespace {
@@ -56,7 +57,21 @@ struct FaultRun {
     port.file = test::WriteSeneca(dir / "seneca.xml", SchoolBlocks(teachers));
     port.dialog = [](const fs::path& courses, int) { return test::GiveEveryCourseEso1(courses); };
   }
-  void Run(const StorageFactory& tableStorage = {}) { BExportarClick(session, port, tableStorage); }
+  void Run(const StorageFactory& tableStorage = {}, const FileMover& mover = {}) {
+    BExportarClick(session, port, tableStorage, mover);
+  }
+  // Two completed runs of schools of `earlier` and then `current` teachers: the folder
+  // holds a set, an earlier one in "anterior" and the remembered levels.
+  void RunTwice(int earlier = 1, int current = 2) {
+    for (const int teachers : {earlier, current}) {
+      port.file = test::WriteSeneca(dir / "seneca.xml", SchoolBlocks(teachers));
+      Run();
+      ASSERT_EQ(session.TransformResult, 1);
+      session.TransformResult = 0;
+    }
+    port.messages.clear();
+    port.file = test::WriteSeneca(dir / "seneca.xml", SchoolBlocks(3));
+  }
   std::map<std::string, std::string> TableBytes() const {
     std::map<std::string, std::string> bytes;
     for (const auto& name : kTables)
@@ -69,6 +84,16 @@ struct FaultRun {
   Session session;
   FakePort port;
 };
+
+// Every file and folder under the exchange folder, by relative path, with its bytes.
+std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).generic_string();
+    bytes[name] = entry.is_directory() ? "<carpeta>" : ReadFile(entry.path());
+  }
+  return bytes;
+}
 
 std::string PathText(const fs::path& path) {
   const std::u8string text = path.u8string();
@@ -104,25 +129,18 @@ TEST(ExportFaults, AnExchangeFolderThatCannotBeMadeIsNamed) {
 }
 
 // Root writes into any folder, so the run goes to a child process that is not root.
-TEST(ExportFaults, AReadOnlyExchangeFolderStopsAtTheFirstTableAndKeepsTheEarlierOnes) {
+TEST(ExportFaults, AReadOnlyExchangeFolderIsNamedAndKeepsTheEarlierTables) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs a POSIX child process that drops root to \"nobody\"";
 #else
   FaultRun run;
-  run.Run();
-  ASSERT_EQ(run.session.TransformResult, 1) << "an earlier run wrote the tables";
-  const auto earlier = run.TableBytes();
-  ASSERT_EQ(earlier.size(), kTables.size());
-  for (const auto& name : kTables)
-    fs::permissions(run.session.exchangeDir / name,
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  run.RunTwice();
+  const auto earlier = FolderBytes(run.session.exchangeDir);
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec;
   fs::permissions(run.session.exchangeDir, readOnly);
 
-  run.session.TransformResult = 0;
-  run.port.messages.clear();
   const auto outcome = test::RunWithoutPrivileges([&](std::string& out) {
     run.Run();
     for (const auto& [text, kind] : run.port.messages) out += text + "\n";
@@ -133,65 +151,41 @@ TEST(ExportFaults, AReadOnlyExchangeFolderStopsAtTheFirstTableAndKeepsTheEarlier
 
   EXPECT_EQ(outcome->exitCode, 0) << "TransformResult stays 0";
   const std::string& message = outcome->output;
-  EXPECT_NE(message.find("«" + PathText(run.session.exchangeDir / "PERIODOS.DBF") + "»"),
+  EXPECT_NE(message.find("«" + PathText(run.session.exchangeDir / kStagingFolder) + "»"),
             std::string::npos)
       << message;
-  EXPECT_NE(message.find("se puede escribir en la carpeta"), std::string::npos) << message;
-  EXPECT_EQ(run.TableBytes(), earlier);
+  EXPECT_NE(message.find("no tiene permiso"), std::string::npos) << message;
+  EXPECT_NE(message.find("puede escribir en la carpeta de intercambio"), std::string::npos)
+      << message;
+  EXPECT_EQ(FolderBytes(run.session.exchangeDir), earlier);
 #endif
 }
 
-#ifndef _WIN32
-// How many rows python3-dbfread finds in a table: it reads up to the end marker and does
-// not trust the header's count, so a half-written row would show there.
-std::size_t DbfreadRowCount(const fs::path& table) {
-  const std::string command =
-      "/usr/bin/python3 -c 'import sys; from dbfread import DBF; "
-      "print(len(DBF(sys.argv[1], load=True).records))' '" +
-      table.string() + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return static_cast<std::size_t>(-1);
-  char line[64] = {};
-  if (std::fgets(line, sizeof line, pipe.get()) == nullptr) return static_cast<std::size_t>(-1);
-  return static_cast<std::size_t>(std::stoul(line));
-}
-#endif
-
-TEST(ExportFaults, AFullDiskStopsTheRunAtARowAndLeavesThatTableValid) {
+TEST(ExportFaults, AFullDiskStopsTheRunAndLeavesTheFolderAsItWas) {
 #ifdef _WIN32
-  GTEST_SKIP() << "needs RLIMIT_FSIZE to make a full disk, and python3-dbfread";
+  GTEST_SKIP() << "needs RLIMIT_FSIZE to make a full disk";
 #else
-  ASSERT_TRUE(fs::exists("/usr/bin/python3")) << "python3-dbfread is installed by scripts/setup";
   // A staff row takes 162 bytes: the earlier tables fit in 4 KB, the 40 teachers do not.
   constexpr int kTeachers = 40;
   constexpr rlim_t kDiskBytes = 4096;
-  FaultRun run(kTeachers);
+  FaultRun run;
+  run.RunTwice();
+  run.port.file = test::WriteSeneca(run.dir / "seneca.xml", SchoolBlocks(kTeachers));
+  const auto earlier = FolderBytes(run.session.exchangeDir);
   {
     test::FileSizeLimit disk(kDiskBytes);
     ASSERT_TRUE(disk.Active());
     run.Run();
   }
-  const fs::path staff = run.session.exchangeDir / "PROFT.DBF";
   ASSERT_EQ(run.port.messages.size(), 1u);
   const auto& [message, kind] = run.port.messages[0];
   EXPECT_EQ(kind, MessageKind::Error);
-  EXPECT_NE(message.find("No se ha podido guardar una fila en la tabla «" + PathText(staff) + "»"),
-            std::string::npos)
+  EXPECT_NE(message.find("No se ha podido guardar una fila en la tabla «"), std::string::npos)
       << message;
+  EXPECT_NE(message.find("PROFT.DBF»"), std::string::npos) << message;
   EXPECT_EQ(run.session.TransformResult, 0);
   EXPECT_TRUE(run.port.BusyRestored());
-
-  // Every row that reached the table is whole, and both kinds of reader agree on them.
-  const auto rows = ReadRows(staff);
-  ASSERT_GT(rows.size(), 0u);
-  ASSERT_LT(rows.size(), static_cast<std::size_t>(kTeachers));
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    EXPECT_EQ(rows[r].at("X_EMPLEADO"), std::to_string(2831752 + r));
-  EXPECT_EQ(DbfreadRowCount(staff), rows.size());
-  // The tables before it are complete; the ones after it were not begun.
-  EXPECT_EQ(ReadRows(run.session.exchangeDir / "CURSOST.DBF").size(), 1u);
-  for (const char* later : {"AULAT.DBF", "GRUPOST.DBF", "ASIGT.DBF", "DIASHORAST.DBF"})
-    EXPECT_FALSE(fs::exists(run.session.exchangeDir / later)) << later;
+  EXPECT_EQ(FolderBytes(run.session.exchangeDir), earlier);
 #endif
 }
 
@@ -243,11 +237,10 @@ class SmallDisk {
   std::shared_ptr<std::uint64_t> room_;
 };
 
-// Each table the steps write whole in turn, in that order: when the disk fills up in the
-// last row of one of them, the run stops there naming it, the tables before it are
-// complete, that table holds every row before the last and is a valid table, and no
-// later table is begun.
-TEST(ExportFaults, AFullDiskInAnyTableStopsTheRunThereAndLeavesThatTableValid) {
+// Whichever table the disk fills up in, the run stops there naming it, and the folder is
+// as it was before the run: the earlier set, "anterior" and the remembered levels alike,
+// and no folder of the run left behind.
+TEST(ExportFaults, AFullDiskInAnyTableLeavesTheFolderAsItWas) {
   const std::vector<std::string> inOrder = {"PERIODOS.DBF",  "CURSOST.DBF", "ASIGNOMT.DBF",
                                             "ASIGNOMT2.DBF", "PROFT.DBF",   "AULAT.DBF",
                                             "GRUPOST.DBF",   "ASIGT.DBF",   "DIASHORAST.DBF"};
@@ -261,50 +254,128 @@ TEST(ExportFaults, AFullDiskInAnyTableStopsTheRunThereAndLeavesThatTableValid) {
   whole.Run();
   ASSERT_EQ(whole.session.TransformResult, 1);
   std::map<std::string, std::uintmax_t> sizes;
-  std::map<std::string, std::size_t> rows;
-  for (const auto& name : inOrder) {
-    sizes[name] = fs::file_size(whole.session.exchangeDir / name);
-    rows[name] = ReadRows(whole.session.exchangeDir / name).size();
-  }
+  for (const auto& name : inOrder) sizes[name] = fs::file_size(whole.session.exchangeDir / name);
 
   for (const auto& full : filledWhole) {
     SCOPED_TRACE(full);
-    ASSERT_GT(rows[full], 0u);
     std::uint64_t room = 0;
     for (auto it = inOrder.begin(); *it != full; ++it) room += sizes[*it];
     // Two bytes short of the table's whole size: its last row does not fit.
     room += sizes[full] - 2;
 
     FaultRun run(kTeachers);
+    run.RunTwice();
+    const auto earlier = FolderBytes(run.session.exchangeDir);
     const SmallDisk disk(room);
     run.Run(disk.Storage());
 
-    const fs::path table = run.session.exchangeDir / full;
     ASSERT_EQ(run.port.messages.size(), 1u);
     const auto& [message, kind] = run.port.messages[0];
     EXPECT_EQ(kind, MessageKind::Error);
-    EXPECT_NE(message.find("No se ha podido guardar una fila en la tabla «" + PathText(table) +
-                           "»: No queda espacio en el disco"),
+    EXPECT_NE(message.find("No se ha podido guardar una fila en la tabla «"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(full + "»: No queda espacio en el disco"), std::string::npos) << message;
+    EXPECT_EQ(run.session.TransformResult, 0);
+    EXPECT_TRUE(run.port.BusyRestored());
+    EXPECT_EQ(FolderBytes(run.session.exchangeDir), earlier);
+  }
+}
+
+// A storage whose `failAt`-th write (counted from 0 over every table of the run) fails.
+StorageFactory FailingAtWrite(std::shared_ptr<int> writes, int failAt) {
+  class Counted : public TableStorage {
+   public:
+    Counted(const fs::path& file, std::shared_ptr<int> writes, int failAt)
+        : out_(Opened(file)), writes_(std::move(writes)), failAt_(failAt) {}
+    void WriteAt(std::uint64_t offset, const char* data, std::size_t size) override {
+      if ((*writes_)++ == failAt_) throw TravalenError("error de escritura simulado");
+      out_.seekp(static_cast<std::streamoff>(offset));
+      out_.write(data, static_cast<std::streamsize>(size));
+      out_.flush();
+    }
+    void Flush() override { out_.flush(); }
+
+   private:
+    static std::fstream Opened(const fs::path& file) {
+      if (!fs::exists(file)) std::ofstream(file, std::ios::binary);
+      return std::fstream(file, std::ios::in | std::ios::out | std::ios::binary);
+    }
+    std::fstream out_;
+    std::shared_ptr<int> writes_;
+    int failAt_;
+  };
+  return [writes, failAt](const fs::path& file) -> std::unique_ptr<TableStorage> {
+    return std::make_unique<Counted>(file, writes, failAt);
+  };
+}
+
+// Every write of a run failing in turn, from the first header to the last row: each run
+// ends with the error and leaves the folder byte for byte as it was.
+TEST(ExportFaults, AWriteFailingAtAnyPointLeavesTheFolderAsItWas) {
+  FaultRun whole(3);
+  const auto counter = std::make_shared<int>(0);
+  whole.Run(FailingAtWrite(counter, -1));
+  ASSERT_EQ(whole.session.TransformResult, 1);
+  const int writes = *counter;
+  ASSERT_GT(writes, 20);
+
+  FaultRun run;
+  run.RunTwice();
+  const auto earlier = FolderBytes(run.session.exchangeDir);
+  for (int failAt = 0; failAt < writes; ++failAt) {
+    SCOPED_TRACE(failAt);
+    run.port.messages.clear();
+    *counter = 0;
+    run.Run(FailingAtWrite(counter, failAt));
+    ASSERT_EQ(run.port.messages.size(), 1u);
+    EXPECT_NE(run.port.messages[0].first.find("error de escritura simulado"), std::string::npos)
+        << run.port.messages[0].first;
+    EXPECT_EQ(run.session.TransformResult, 0);
+    ASSERT_EQ(FolderBytes(run.session.exchangeDir), earlier);
+  }
+}
+
+// The swap itself failing at any of its moves (a table the timetable program holds open on
+// Windows): the moves done are undone, the earlier set and "anterior" stay whole, and the
+// person is told to close the program.
+TEST(ExportFaults, AMoveFailingAtAnyPointOfTheSwapLeavesTheFolderAsItWas) {
+  FaultRun run;
+  run.RunTwice();
+  const auto earlier = FolderBytes(run.session.exchangeDir);
+  int moves = 0;
+  const FileMover counting = [&](const fs::path& from, const fs::path& to) {
+    ++moves;
+    fs::rename(from, to);
+  };
+  FaultRun probe;
+  probe.RunTwice();
+  probe.Run({}, counting);
+  ASSERT_EQ(probe.session.TransformResult, 1);
+  // The current set out, the staged set in, "anterior" out and the current set in its place.
+  ASSERT_EQ(moves, 10 + 10 + 2);
+
+  for (int failAt = 0; failAt < moves; ++failAt) {
+    SCOPED_TRACE(failAt);
+    int move = 0;
+    const FileMover failing = [&](const fs::path& from, const fs::path& to) {
+      if (move++ == failAt)
+        throw fs::filesystem_error("rename", from, to,
+                                   std::make_error_code(std::errc::device_or_resource_busy));
+      fs::rename(from, to);
+    };
+    run.port.messages.clear();
+    run.Run({}, failing);
+    ASSERT_EQ(run.port.messages.size(), 1u);
+    const std::string& message = run.port.messages[0].first;
+    EXPECT_NE(message.find("otro programa lo está usando"), std::string::npos) << message;
+    EXPECT_NE(message.find("Si el programa de horarios tiene abierta alguna tabla, ciérrelo"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Las tablas anteriores siguen en su sitio, sin cambios."),
               std::string::npos)
         << message;
     EXPECT_EQ(run.session.TransformResult, 0);
-    EXPECT_TRUE(run.port.BusyRestored());
-
-    bool before = true;
-    for (const auto& name : inOrder) {
-      const fs::path file = run.session.exchangeDir / name;
-      if (name == full) {
-        before = false;
-        EXPECT_EQ(ReadRows(file).size(), rows[full] - 1);
-#ifndef _WIN32
-        EXPECT_EQ(DbfreadRowCount(file), rows[full] - 1);
-#endif
-      } else if (before) {
-        EXPECT_EQ(ReadRows(file).size(), rows[name]) << name;
-      } else {
-        EXPECT_FALSE(fs::exists(file)) << name;
-      }
-    }
+    ASSERT_EQ(FolderBytes(run.session.exchangeDir), earlier);
   }
 }
 

@@ -60,6 +60,50 @@ std::string ManyAttributes(int count) {
          "><dato>2023</dato></grupo_datos></BLOQUE_DATOS></SERVICIO>\n";
 }
 
+// ASCII text in EBCDIC (IBM037), as a mainframe would write it.
+std::string Ebcdic037(const std::string& ascii) {
+  std::string bytes;
+  for (char c : ascii) {
+    unsigned char e = 0x40;  // anything else as a blank
+    if (c >= 'a' && c <= 'i')
+      e = static_cast<unsigned char>(0x81 + (c - 'a'));
+    else if (c >= 'j' && c <= 'r')
+      e = static_cast<unsigned char>(0x91 + (c - 'j'));
+    else if (c >= 's' && c <= 'z')
+      e = static_cast<unsigned char>(0xA2 + (c - 's'));
+    else if (c >= 'A' && c <= 'I')
+      e = static_cast<unsigned char>(0xC1 + (c - 'A'));
+    else if (c >= 'J' && c <= 'R')
+      e = static_cast<unsigned char>(0xD1 + (c - 'J'));
+    else if (c >= 'S' && c <= 'Z')
+      e = static_cast<unsigned char>(0xE2 + (c - 'S'));
+    else if (c >= '0' && c <= '9')
+      e = static_cast<unsigned char>(0xF0 + (c - '0'));
+    else if (c == '<')
+      e = 0x4C;
+    else if (c == '>')
+      e = 0x6E;
+    else if (c == '?')
+      e = 0x6F;
+    else if (c == '=')
+      e = 0x7E;
+    else if (c == '"')
+      e = 0x7F;
+    else if (c == '.')
+      e = 0x4B;
+    else if (c == '-')
+      e = 0x60;
+    else if (c == '/')
+      e = 0x61;
+    else if (c == '_')
+      e = 0x6D;
+    else if (c == '\n')
+      e = 0x25;
+    bytes += static_cast<char>(e);
+  }
+  return bytes;
+}
+
 // ASCII text as UTF-16, little-endian, with its byte-order mark.
 std::string Utf16Le(const std::string& ascii) {
   std::string bytes = "\xFF\xFE";
@@ -175,7 +219,7 @@ TEST(HostileDocuments, AreRefusedNamingTheFileBeforeAnyTableIsWritten) {
          for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(i * 7);
          WriteFile(file, bytes);
        },
-       "no es un XML válido", true},
+       "no es un documento XML", true},
       {"an element with 100,000 attributes (1 MB)",
        [](const fs::path& file, const fs::path&) {
          WriteFile(file, kDeclaration + ManyAttributes(100000));
@@ -187,6 +231,35 @@ TEST(HostileDocuments, AreRefusedNamingTheFileBeforeAnyTableIsWritten) {
                                  ManyAttributes(100000)));
        },
        "atributos", true},
+      {"an element with 100,000 attributes, in EBCDIC (IBM037)",
+       [](const fs::path& file, const fs::path&) {
+         WriteFile(file, Ebcdic037("<?xml version=\"1.0\" encoding=\"IBM037\"?>\n" +
+                                   ManyAttributes(100000)));
+       },
+       "no es un documento XML", true},
+      {"an EBCDIC encoding declared in ASCII letters",
+       [](const fs::path& file, const fs::path&) {
+         WriteFile(file, "<?xml version=\"1.0\" encoding=\"IBM500\"?>\n" + Servicio("x"));
+       },
+       "está escrito en la codificación «IBM500», que no se puede leer", true},
+      {"a document cut short",
+       [](const fs::path& file, const fs::path&) {
+         WriteFile(file, std::string(kDeclaration) +
+                             "<SERVICIO>\n<BLOQUE_DATOS>\n<grupo_datos seq=\"EMPLEADOS\">\n"
+                             "<grupo_datos seq=\"EMPLEADO_1\">\n<dato>1</dato>");
+       },
+       "el archivo está cortado: termina en la línea 6 antes de cerrar «grupo_datos»", true},
+      {"a UTF-16 document of 70 MB",
+       [](const fs::path& file, const fs::path&) {
+         std::string values;
+         for (int i = 0; values.size() < (35u << 20); ++i)
+           values += "<grupo_datos seq=\"EMPLEADO_" + std::to_string(i) + "\"><dato>" +
+                     std::to_string(i) + "</dato></grupo_datos>";
+         WriteFile(file, Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<SERVICIO>"
+                                 "<BLOQUE_DATOS><grupo_datos seq=\"EMPLEADOS\">" +
+                                 values + "</grupo_datos></BLOQUE_DATOS></SERVICIO>"));
+       },
+       "está en UTF-16 y ocupa más de 64 MB", true},
       {"an empty file", [](const fs::path& file, const fs::path&) { WriteFile(file, ""); },
        "está vacío", true},
       {"a file over 2 GB (sparse: nothing of it is read)",

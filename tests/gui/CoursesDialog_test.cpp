@@ -557,7 +557,7 @@ TEST(CoursesDialogRun, ForcedExitClosesTheWindowAfterTheJob) {
   }
 }
 
-TEST(CoursesDialogRun, ClosingByTheTitleBarEndsTheLoopUncheckedAndKeepsWhatWasTyped) {
+TEST(CoursesDialogRun, ClosingByTheTitleBarCancelsTheRunWithNothingWritten) {
   FormFixture f;
   f.script.files = {f.WriteSchool()};
   CourseDialogDriver driver({[](TControlCursos& d) {
@@ -568,10 +568,12 @@ TEST(CoursesDialogRun, ClosingByTheTitleBarEndsTheLoopUncheckedAndKeepsWhatWasTy
   QTest::mouseClick(f.Button("BExportar"), Qt::LeftButton);
   EXPECT_TRUE(driver.AllStepsTaken());
   EXPECT_EQ(driver.DialogsSeen(), 1);
-  EXPECT_EQ(ColumnOf(f.Table("CURSOST.DBF"), "NIVEL"), (std::vector<std::string>{"ESO", ""}));
-  // No check ran: the close is a cancel, not an OK.
+  // The close is a cancel, not an OK: no check ran, and the exchange folder holds no
+  // table of the run that was stopped.
   for (const PersonScript::Message& message : test::Headlines(f.script.messages))
     EXPECT_NE(message, kMissing);
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "VTEMP" / "CURSOST.DBF"));
+  EXPECT_TRUE(f.Button("BExportar")->isEnabled());
 }
 
 TEST(CoursesDialogRun, AnEmptyCourseTableBeginsABlankRowThatCountsAsMissing) {
@@ -582,8 +584,9 @@ TEST(CoursesDialogRun, AnEmptyCourseTableBeginsABlankRowThatCountsAsMissing) {
         EXPECT_EQ(d.Grid()->model()->rowCount(), 1);  // begun when the grid got the focus
         QTest::mouseClick(Find<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
       },
-      [](TControlCursos& d) {
+      [&f](TControlCursos& d) {
         EXPECT_EQ(d.Grid()->model()->rowCount(), 1);  // posted by the first pass
+        EXPECT_EQ(ColumnOf(f.Table("CURSOST.DBF"), "CLAVE"), (std::vector<std::string>{""}));
         QTest::mouseClick(Find<QPushButton>(d, "BitBtn2"), Qt::LeftButton);
       },
   });
@@ -591,7 +594,8 @@ TEST(CoursesDialogRun, AnEmptyCourseTableBeginsABlankRowThatCountsAsMissing) {
   QTest::mouseClick(f.Button("BExportar"), Qt::LeftButton);
   EXPECT_TRUE(driver.AllStepsTaken());
   EXPECT_EQ(test::Headlines(f.script.messages), (Messages{kMissing}));
-  EXPECT_EQ(ColumnOf(f.Table("CURSOST.DBF"), "CLAVE"), (std::vector<std::string>{""}));
+  // The forced exit drops the run's tables with it.
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "VTEMP" / "CURSOST.DBF"));
 }
 
 TEST(CoursesDialogRun, ATableThatCannotBeReadEndsThePassWithTheTableLayersError) {

@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "exchange/DbfTable.h"
 #include "exchange/Text8.h"
+#include "exportar/TableSets.h"
 #include "shell/CoursesDialog.h"
 #include "shell/CoursesGrid.h"
 #include "shell/MainForm.h"
@@ -235,7 +236,8 @@ inline std::vector<SenecaBlock> SchoolBlocks(bool withCourses = true) {
       {"TRAMOS_HORARIOS", {{"100", "1ª", "480", "540"}}},
       {"UNIDADES", {{"u1", "1ºA", "212306"}, {"u2", "1ºA", "212307"}}},
       {"EMPLEADOS", {{"500", "01/09/2020", "Matemáticas", "García", "López", "Ana"}}}};
-  if (!withCourses) blocks.erase(blocks.begin() + 1);
+  // The block stays, empty, as Séneca writes a school without courses.
+  if (!withCourses) blocks[1].records.clear();
   return blocks;
 }
 
@@ -261,7 +263,12 @@ struct FormFixture {
   }
 
   std::filesystem::path IniFile() const { return dir / "Velmora.ini"; }
-  std::filesystem::path Table(const std::string& name) const { return dir / "VTEMP" / name; }
+  // A table of the run: in its staging folder while the run is writing (the dialog is
+  // open), else in the exchange folder.
+  std::filesystem::path Table(const std::string& name) const {
+    const auto staged = dir / "VTEMP" / kStagingFolder / name;
+    return std::filesystem::exists(staged) ? staged : dir / "VTEMP" / name;
+  }
   std::filesystem::path WriteSchool(bool withCourses = true) {
     return WriteSeneca(dir / "seneca.xml", SchoolBlocks(withCourses));
   }

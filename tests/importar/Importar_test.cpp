@@ -188,6 +188,23 @@ TEST(BImportarClick, ADocumentThatCannotBeReadStopsTheRun) {
   }
 }
 
+// The result of an earlier run chosen in place of the export is named as what it is, and
+// nothing is saved (its own result would be "ResultadoVelmoraResultadoVelmora…").
+TEST(BImportarClick, AResultOfOursChosenAsInputIsNamedAsSuch) {
+  ImportRun first;
+  first.Run();
+  ASSERT_EQ(first.session.TransformResult, 1);
+  ImportRun run;
+  run.session.TransformResult = kEarlierResult;
+  std::filesystem::copy_file(first.result, run.xml,
+                             std::filesystem::copy_options::overwrite_existing);
+  run.Run();
+  EXPECT_NE(run.port.OnlyMessage().find("es un resultado de Travalen"), std::string::npos)
+      << run.port.OnlyMessage();
+  EXPECT_EQ(run.port.OnlyMessage().find("otra exportación"), std::string::npos);
+  ExpectNothingDone(run);
+}
+
 TEST(BImportarClick, AFailedSaveKeepsTheEarlierResult) {
   // The result is written to a temporary file beside it and renamed; a name at the file
   // system's limit leaves no room for the temporary one, so the save fails where the
