@@ -68,6 +68,11 @@ constexpr std::size_t kLanguageDriverOffset = 29;
 // it instead of guessing, and every text we store is Windows-1252.
 constexpr unsigned char kLanguageDriverCp1252 = 0x57;
 
+// The most rows and row bytes a table we read may declare: 1 GiB of rows, and 64 Mi rows
+// (half a gigabyte of row index beside them).
+constexpr std::uint64_t kMaxRowBytes = std::uint64_t{1} << 30;
+constexpr std::uint64_t kMaxRows = std::uint64_t{1} << 26;
+
 // dBase III limits on what we create.
 // dBase means the name's 11th byte for a NUL and allows 10 characters, but the exchange
 // tables have "OFERTAMATRI": a name may fill all 11 bytes, which readers take up to the
@@ -214,6 +219,18 @@ Header ReadHeader(std::string_view data, std::uint64_t fileSize, const fs::path&
     Damaged(file, "el archivo termina antes de tiempo (truncado: se esperaban " +
                       std::to_string(header.rowCount) + " filas y contiene " +
                       std::to_string(present) + ")");
+  }
+  // Every row is held in memory. A header declaring more than these bounds was damaged or
+  // forged (a whole region's teachers fill a few megabytes), and however the file came to
+  // hold so many bytes (a sparse file holds any number), reading it would only exhaust the
+  // memory.
+  if (header.rowCount > kMaxRows || header.rowCount * header.recordLength > kMaxRowBytes) {
+    throw TravalenError("La tabla «" + PathUtf8(file) + "» dice tener " +
+                        std::to_string(header.rowCount) + " filas de " +
+                        std::to_string(header.recordLength) +
+                        " bytes, muchas más de las que tiene una tabla de horarios, y Travalen "
+                        "no la lee. Compruebe que es la tabla correcta o vuelva a generarla con "
+                        "el programa que la escribió.");
   }
   return header;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <variant>
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 std::string TableName(const fs::path& path) { return PathUtf8(path.stem()); }
 
 // The default storage: the table file itself, kept open while the table writes.
-
 class FileStorage : public TableStorage {
  public:
   FileStorage(const fs::path& file, bool create) : file_(Open(file, create)) {}
@@ -455,9 +455,16 @@ DbfTable DbfTable::Open(const fs::path& file, const StorageFactory& storage) {
   auto impl = std::make_unique<Impl>();
   impl->path = file;
   impl->storageFactory = storage;
-  impl->records = ReadBytes(in, file, header.headerLength,
-                            static_cast<std::size_t>(header.rowCount * header.recordLength));
-  impl->live.reserve(static_cast<std::size_t>(header.rowCount));
+  try {
+    impl->records = ReadBytes(in, file, header.headerLength,
+                              static_cast<std::size_t>(header.rowCount * header.recordLength));
+    impl->live.reserve(static_cast<std::size_t>(header.rowCount));
+  } catch (const std::bad_alloc&) {
+    // Within the bounds ReadHeader keeps, but more than this machine can hold now.
+    throw TravalenError("No queda memoria para leer las " + std::to_string(header.rowCount) +
+                        " filas de la tabla «" + PathUtf8(file) +
+                        "». Cierre otros programas y vuelva a intentarlo.");
+  }
   for (std::size_t stored = 0; stored < header.rowCount; ++stored) {
     if (impl->records[stored * header.recordLength] != kDeletedRowFlag) {
       impl->live.push_back(stored);

@@ -578,6 +578,38 @@ TEST(DbfTable, DamagedTablesAreRefusedNamingTheFile) {
   EXPECT_NE(ErrorOf([&] { DbfTable::Open(dir / "NONE.DBF"); }).find("NONE.DBF"), std::string::npos);
 }
 
+// A header may declare more rows than any table holds in a file that holds them all (a
+// sparse file costs no disk): such a table is refused by name before any room is made for
+// its rows, never with the memory exhausted.
+TEST(DbfTable, AHeaderDeclaringFarMoreRowsThanATableHasIsRefusedByName) {
+  const struct {
+    const char* what;
+    int width;
+    std::uint32_t rows;
+  } cases[] = {
+      {"8 GiB of two-byte rows", 1, 0xFFFFFFFFu},
+      {"more rows than any table", 1, (1u << 26) + 1},
+      {"more than a gigabyte of rows", 254, (1u << 30) / 255 + 1},
+  };
+  TempDir dir;
+  const fs::path file = dir / "SOLUC.DBF";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = BuildTable(0x03, {{"A", 'C', c.width, 0}}, {}, 0);
+    bytes.pop_back();  // the end-of-file marker: the rows come first
+    bytes.replace(4, 4, LeBytes(c.rows, 4));
+    WriteFile(file, bytes);
+    const std::uint64_t rowBytes = std::uint64_t{c.rows} * static_cast<std::uint64_t>(c.width + 1);
+    fs::resize_file(file, bytes.size() + rowBytes);
+    EXPECT_EQ(ErrorOf([&] { DbfTable::Open(file); }),
+              "La tabla «" + PathText(file) + "» dice tener " + std::to_string(c.rows) +
+                  " filas de " + std::to_string(c.width + 1) +
+                  " bytes, muchas más de las que tiene una tabla de horarios, y Travalen no la "
+                  "lee. Compruebe que es la tabla correcta o vuelva a generarla con el programa "
+                  "que la escribió.");
+  }
+}
+
 // Whatever a damaged file holds, opening and reading it ends in a table or a
 // TravalenError, never in a read outside the file (run under the sanitizers).
 TEST(DbfTable, NoCutOrOverwrittenHeaderByteReadsOutsideTheFile) {
