@@ -37,8 +37,12 @@ std::optional<std::filesystem::path> FindTableFile(const std::filesystem::path& 
 void CreateTable(const std::filesystem::path& dir, const std::string& fileName,
                  const std::vector<FieldDef>& fields, const StorageFactory& storage = {});
 
-// An open table. Rows are numbered 0..RowCount()-1 over the rows that are not deleted,
-// in stored order. Texts are 8-bit (Windows-1252) bytes.
+// A table read into memory: Open reads the header and every row and lets the file go; the
+// file is opened again for writing at the first post and kept until Close. Rows are
+// numbered 0..RowCount()-1 over the rows that are not deleted, in stored order. Texts are
+// 8-bit (Windows-1252) bytes; a level-7 table's texts are converted from the code page its
+// language driver names (437 or 850) and back, and an unknown driver is an error naming it
+// when a text field is read or written.
 //
 // Reading: a text field reads without its trailing blanks (leading blanks kept); a
 // numeric field read as integer gives 0 when blank; any field we read reads as text.
@@ -54,7 +58,8 @@ void CreateTable(const std::filesystem::path& dir, const std::string& fileName,
 class DbfTable {
  public:
   // Opens a table file written by us or by another program (dBase III, IV, 5 and level 7,
-  // FoxPro). Reads the header and the rows it declares, never what lies beyond them.
+  // FoxPro). Reads the header and the rows it declares, never what lies beyond them; a
+  // header declaring more rows than the file holds, or than any table has, is refused.
   // Writes go through `storage` (the file itself when none is given).
   static DbfTable Open(const std::filesystem::path& file, const StorageFactory& storage = {});
   // Opens `name` in `dir`, found without regard to letter case (see FindTableFile).

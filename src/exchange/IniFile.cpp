@@ -190,12 +190,8 @@ std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
     out += bigEndian ? lo : hi;
   };
   for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
-    for (int k = 1; k < length && i + k < text.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += static_cast<std::size_t>(length);
+    // What Utf16ToUtf8 produced is well-formed; anything else shows as the replacement mark.
+    const char32_t c = NextUtf8(text, i).value_or(U'\uFFFD');
     if (c >= 0x10000) {
       put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
       put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));

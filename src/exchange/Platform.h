@@ -100,7 +100,8 @@ class FolderLock {
   enum class State {
     Held,         // this object holds the folder
     Busy,         // another conversion holds it
-    Unavailable,  // the lock file cannot be made or opened (Reason says why)
+    Unavailable,  // the lock file cannot be made, opened or locked, or is no regular file
+                  // (a folder, a FIFO, a link): Reason says why
   };
   // Tries once and never waits.
   explicit FolderLock(const std::filesystem::path& dir);
@@ -109,7 +110,8 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
   State GetState() const { return state_; }
-  // The system's reason when Unavailable.
+  // Why, when Unavailable: what is wrong with the lock file or its folder ("es una
+  // carpeta, no un archivo"), or the system's reason.
   const std::string& Reason() const { return reason_; }
 
   // The lock file's name inside the folder.

@@ -1,6 +1,7 @@
 // Conversion between UTF-8 (XML, GUI, messages) and the 8-bit text the tables hold.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,19 @@ std::optional<unsigned char> Cp1252Byte(char32_t code);
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates). A file that
 // is not is taken to be Windows-1252, what Windows programs write by default.
 bool IsWellFormedUtf8(std::string_view bytes);
+
+// Decodes the UTF-8 character at `pos` and moves `pos` past it: past as many bytes as its
+// first byte announces (at most to the end), or one for a stray byte. Nothing for a stray,
+// cut-off, overlong or surrogate sequence or one beyond U+10FFFF. `pos` must be inside.
+std::optional<char32_t> NextUtf8(std::string_view bytes, std::size_t& pos);
+
+// The 8-bit code pages a dBase table may be written in (its language driver says which).
+enum class CodePage { Windows1252, Dos437, Dos850 };
+// Another code page's bytes as Windows-1252, byte for byte: a character Windows-1252 lacks
+// (the DOS box-drawing and Greek letters) becomes "?".
+std::string ToCp1252(std::string_view bytes, CodePage from);
+// Windows-1252 bytes in another code page: a character that page lacks becomes "?".
+std::string FromCp1252(std::string_view cp1252, CodePage to);
 
 // Appends the UTF-8 bytes of one Unicode code point (at most U+10FFFF) to `out`.
 void AppendUtf8(std::string& out, char32_t code);

@@ -37,6 +37,15 @@ std::unique_ptr<FolderLock> HoldExchangeDir(const std::filesystem::path& dir) {
     throw TravalenError("Otra conversión está usando la carpeta de intercambio «" + PathUtf8(dir) +
                         "». Espere a que termine y vuelva a intentarlo.");
   }
+  // Going on without the lock would let a second run mix its tables with ours unseen.
+  if (lock->GetState() != FolderLock::State::Held) {
+    throw TravalenError(std::string("No se puede usar el archivo de bloqueo ") +
+                        FolderLock::kFileName + " de la carpeta de intercambio «" + PathUtf8(dir) +
+                        "»: " + lock->Reason() +
+                        ". Sin él, otra conversión podría mezclar sus tablas con las de esta. "
+                        "Compruebe que la carpeta existe y que puede escribir en ella; si " +
+                        FolderLock::kFileName + " no es un archivo, bórrelo.");
+  }
   return lock;
 }
 

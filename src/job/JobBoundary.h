@@ -21,8 +21,9 @@ std::optional<std::filesystem::path> ChooseSenecaFile(Session& session, JobPort&
 
 // Holds the exchange folder for the whole job, so that two conversions started together
 // on one folder cannot mix their tables. Throws TravalenError when another conversion
-// holds it. A folder where no lock file can be made (missing, read-only) gives a lock
-// that is not held: the job then meets the folder's trouble itself and says it better.
+// holds it, and when the lock cannot be taken for any other reason (no folder, no right
+// to make TRAVALEN.LCK, or a folder, FIFO or link in its place): a run never goes on
+// without it.
 std::unique_ptr<FolderLock> HoldExchangeDir(const std::filesystem::path& dir);
 
 // The last words of a failed job: the cursor back (when the job had made it busy) and

@@ -7,6 +7,7 @@
 #endif
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -385,6 +386,52 @@ TEST_F(CliOnTheSample, ASecondConversionOnTheFolderWaitsItsTurn) {
     EXPECT_FALSE(std::filesystem::exists(result_));
   }
   EXPECT_EQ(Importar(), 0) << err_;
+}
+
+// A lock file that cannot lock (a folder, a FIFO or a link in its place, a folder where it
+// cannot be made) would let a second run mix its tables with ours: the run is refused,
+// naming the lock file and the folder, and writes nothing.
+TEST_F(CliOnTheSample, ARunWithoutItsLockIsRefused) {
+  const auto levels = SourceDir() / "data/sample/niveles.csv";
+  const auto lock = exchange_ / FolderLock::kFileName;
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    const char* reason;
+  } cases[] = {
+      {"a folder", [&] { std::filesystem::create_directory(lock); }, "es una carpeta"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "es una tubería"},
+      {"a link to a file",
+       [&] {
+         WriteFile(dir_ / "otro.lck", "");
+         std::filesystem::create_symlink(dir_ / "otro.lck", lock);
+       },
+       "es un enlace"},
+      {"a dangling link", [&] { std::filesystem::create_symlink(dir_ / "nada", lock); },
+       "es un enlace"},
+  };
+  const std::string said =
+      "No se puede usar el archivo de bloqueo TRAVALEN.LCK de la carpeta "
+      "de intercambio «" +
+      exchange_.string() + "»: ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(exchange_);
+    std::filesystem::create_directories(exchange_);
+    c.plant();
+    EXPECT_EQ(Exportar(levels), 1);
+    EXPECT_NE(err_.find(said + c.reason), std::string::npos) << err_;
+    EXPECT_FALSE(HasTables(exchange_));
+  }
+  // importar alike, on the tables of a completed run.
+  std::filesystem::remove_all(exchange_);
+  ASSERT_EQ(Exportar(levels), 0) << err_;
+  Solve();
+  std::filesystem::remove(lock);
+  std::filesystem::create_directory(lock);
+  EXPECT_EQ(Importar(), 1);
+  EXPECT_NE(err_.find(said + "es una carpeta"), std::string::npos) << err_;
+  EXPECT_FALSE(std::filesystem::exists(result_));
 }
 
 // A memory of levels that is no regular file is passed over with a note, never waited on.

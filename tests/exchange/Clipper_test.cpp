@@ -109,6 +109,42 @@ TEST(Text8, BrokenUtf8AndTagCharacters) {
   for (const auto& [utf8, expected] : cases) {
     SCOPED_TRACE(utf8);
     EXPECT_EQ(Utf8ToCp1252(utf8), expected);
+    // The same decoder tells a file's text: only the tag character is well-formed.
+    EXPECT_EQ(IsWellFormedUtf8(utf8), expected == "xy");
+  }
+  EXPECT_TRUE(IsWellFormedUtf8("Educación € \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"));
+}
+
+// The two DOS code pages a level-7 table may name: their letters reach Windows-1252 and
+// come back as the same byte; what Windows-1252 lacks (box drawing, Greek) is a "?", and
+// so is, going back, what the DOS page lacks.
+TEST(Text8, TheDosCodePagesThroughWindows1252) {
+  const struct {
+    CodePage page;
+    std::string dos;
+    const char* utf8;
+  } cases[] = {
+      {CodePage::Dos437, "\xA4\xA5\x81\x87\xA0\x82\xA1\xA2\xA3\xA8\xAD\xE1\xF8", "ñÑüçáéíóú¿¡ß°"},
+      {CodePage::Dos850, "\xA4\xA5\xB5\x90\xD6\xE0\xE9\x9A\xA6\xA7\xCF\xF8\xFD", "ñÑÁÉÍÓÚÜªº¤°²"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(ToCp1252(c.dos, c.page), Utf8ToCp1252(c.utf8));
+    EXPECT_EQ(FromCp1252(Utf8ToCp1252(c.utf8), c.page), c.dos);
+    EXPECT_EQ(ToCp1252("ab \xB0\xC4\xDB", c.page), "ab ???");  // ░ ─ █
+  }
+  EXPECT_EQ(ToCp1252("\xE0", CodePage::Dos850), Utf8ToCp1252("Ó"));
+  EXPECT_EQ(FromCp1252(Utf8ToCp1252("€Š"), CodePage::Dos437), "??");
+  EXPECT_EQ(FromCp1252(Utf8ToCp1252("Á"), CodePage::Dos437), "?");  // 437 has no capital Á
+  // Every byte that reaches Windows-1252 comes back as itself.
+  for (CodePage page : {CodePage::Dos437, CodePage::Dos850}) {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      const std::string dos(1, static_cast<char>(byte));
+      const std::string cp1252 = ToCp1252(dos, page);
+      if (cp1252 != "?") {
+        EXPECT_EQ(FromCp1252(cp1252, page), dos) << byte;
+      }
+    }
   }
 }
 

@@ -349,6 +349,59 @@ TEST(DbfTable, ReadsALevel7TableOfAnotherProgram) {
   }
 }
 
+// A level-7 table's text is in the code page its language driver names; inside the program
+// it is Windows-1252, and what Windows-1252 lacks (the DOS box drawing) is a "?". A driver
+// we do not know is named when a text is read or written, and its numbers stay readable.
+TEST(DbfTable, Level7TextsAreReadAndWrittenInTheirLanguageDriversCodePage) {
+  const std::vector<RawField> fields = {{"NOMBRE", 'C', 4, 0}, {"DIA", 'N', 2, 0}};
+  auto tableWith = [&](const std::string& driver, const std::string& stored) {
+    std::string bytes = BuildLevel7Table(0x04, fields, {" " + stored + " 3"});
+    std::string name = driver;
+    name.resize(32, '\0');
+    return bytes.replace(32, 32, name);
+  };
+  const struct {
+    const char* driver;
+    std::string stored;   // the field's bytes in the driver's code page
+    std::string read;     // as Windows-1252
+    std::string written;  // Cp("Ñú€ ") stored back in that code page
+  } cases[] = {
+      {"DB437ES1", "\xA5\x82\xA0\xB0", Cp("Ñéá?"), "\xA5\xA3? "},
+      {"DB437US0", "\x9B\xE1\xF8\xE0", Cp("¢ß°?"), "\xA5\xA3? "},
+      {"DB850ES0", "\xA5\xE9\xB5\xB0", Cp("ÑÚÁ?"), "\xA5\xA3? "},
+      {"db850de0", "\x9D\xD5\xE7\xE1", Cp("Ø?þß"), "\xA5\xA3? "},
+      {"DBWINUS0", Cp("ÑÚÁ€"), Cp("ÑÚÁ€"), Cp("Ñú€ ")},
+      {"", Cp("ÑÚÁ€"), Cp("ÑÚÁ€"), Cp("Ñú€ ")},
+  };
+  TempDir dir;
+  const fs::path file = dir / "SOLUC.DBF";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.driver);
+    WriteFile(file, tableWith(c.driver, c.stored));
+    DbfTable table = DbfTable::Open(file);
+    EXPECT_EQ(table.TextAt(0, 0), c.read);
+    EXPECT_EQ(table.RawAt(0, 0), c.stored);
+    table.Append();
+    table.SetText("NOMBRE", Cp("Ñú€"));
+    table.Close();
+    const DbfTable again = DbfTable::Open(file);
+    EXPECT_EQ(again.RawAt(1, 0), c.written);
+  }
+
+  WriteFile(file, tableWith("DB866RU0", "\xA5\xE9\xB5\xB0"));
+  DbfTable unknown = DbfTable::Open(file);
+  EXPECT_EQ(unknown.IntegerAt(0, 1), 3);
+  const std::string expected = "La tabla «" + PathText(file) +
+                               "» está escrita con el controlador de idioma «DB866RU0», que "
+                               "Travalen no sabe leer.";
+  EXPECT_EQ(ErrorOf([&] { unknown.TextAt(0, 0); }).rfind(expected, 0), 0u);
+  unknown.Append();
+  EXPECT_EQ(ErrorOf([&] { unknown.SetText("NOMBRE", "x"); }).rfind(expected, 0), 0u);
+  unknown.SetInteger("DIA", 4);
+  unknown.Close();
+  EXPECT_EQ(DbfTable::Open(file).IntegerAt(1, 1), 4);
+}
+
 TEST(DbfTable, AFieldOfAKindWeDoNotReadIsNamedWhenUsedAndIgnoredOtherwise) {
   TempDir dir;
   const fs::path level7 = dir / "SOLUC.DBF";
@@ -523,6 +576,38 @@ TEST(DbfTable, DamagedTablesAreRefusedNamingTheFile) {
                 "1000000 filas y contiene 2). Vuelva a generarlo con el programa que lo "
                 "escribió.");
   EXPECT_NE(ErrorOf([&] { DbfTable::Open(dir / "NONE.DBF"); }).find("NONE.DBF"), std::string::npos);
+}
+
+// A header may declare more rows than any table holds in a file that holds them all (a
+// sparse file costs no disk): such a table is refused by name before any room is made for
+// its rows, never with the memory exhausted.
+TEST(DbfTable, AHeaderDeclaringFarMoreRowsThanATableHasIsRefusedByName) {
+  const struct {
+    const char* what;
+    int width;
+    std::uint32_t rows;
+  } cases[] = {
+      {"8 GiB of two-byte rows", 1, 0xFFFFFFFFu},
+      {"more rows than any table", 1, (1u << 26) + 1},
+      {"more than a gigabyte of rows", 254, (1u << 30) / 255 + 1},
+  };
+  TempDir dir;
+  const fs::path file = dir / "SOLUC.DBF";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = BuildTable(0x03, {{"A", 'C', c.width, 0}}, {}, 0);
+    bytes.pop_back();  // the end-of-file marker: the rows come first
+    bytes.replace(4, 4, LeBytes(c.rows, 4));
+    WriteFile(file, bytes);
+    const std::uint64_t rowBytes = std::uint64_t{c.rows} * static_cast<std::uint64_t>(c.width + 1);
+    fs::resize_file(file, bytes.size() + rowBytes);
+    EXPECT_EQ(ErrorOf([&] { DbfTable::Open(file); }),
+              "La tabla «" + PathText(file) + "» dice tener " + std::to_string(c.rows) +
+                  " filas de " + std::to_string(c.width + 1) +
+                  " bytes, muchas más de las que tiene una tabla de horarios, y Travalen no la "
+                  "lee. Compruebe que es la tabla correcta o vuelva a generarla con el programa "
+                  "que la escribió.");
+  }
 }
 
 // Whatever a damaged file holds, opening and reading it ends in a table or a

@@ -129,6 +129,8 @@ TEST(ImportFaults, AReadOnlyFolderForTheResultIsNamedAndNothingIsWritten) {
 #else
   FilledRun run;
   WriteFile(run.result, kEarlierText);
+  // The lock file the export left, which the run locks without the right to write.
+  WriteFile(run.exchange / "TRAVALEN.LCK", "");
   const auto filesBefore = FileNames(run.temp.path());
   fs::permissions(run.temp.path(), fs::perms::owner_read | fs::perms::owner_exec |
                                        fs::perms::group_read | fs::perms::group_exec |
