@@ -9,6 +9,7 @@
 
 #include "exchange/Clipper.h"
 #include "exchange/Platform.h"
+#include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
 
 namespace travalen::dbf {
@@ -124,8 +125,6 @@ std::string HexByte(unsigned char value) {
 }
 
 }  // namespace
-
-std::string Quoted(const std::string& text8) { return "«" + Cp1252ToUtf8(text8) + "»"; }
 
 // The program runs on one thread, so the standard localtime is safe here.
 std::string HeaderDate() {

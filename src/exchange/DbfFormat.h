@@ -53,9 +53,6 @@ Header ReadHeader(std::string_view data, std::uint64_t fileSize, const std::file
 // included. Throws TravalenError naming `file` when the fields cannot make one.
 std::string NewTableBytes(const std::filesystem::path& file, const std::vector<FieldDef>& fields);
 
-// A table's text (Windows-1252) in guillemets, for a message (UTF-8).
-std::string Quoted(const std::string& text8);
-
 // Today as the header keeps it: YY, MM, DD.
 std::string HeaderDate();
 

@@ -145,6 +145,8 @@ std::string Utf8ToCp1252(std::string_view utf8) {
   return out;
 }
 
+std::string Quoted(std::string_view text8) { return "«" + Cp1252ToUtf8(text8) + "»"; }
+
 std::string Cp1252ToUtf8(std::string_view cp1252) {
   if (IsAscii(cp1252)) return std::string(cp1252);
   std::string out;

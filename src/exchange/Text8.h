@@ -14,6 +14,8 @@ namespace travalen {
 // so every platform converts alike, byte for byte.
 std::string Utf8ToCp1252(std::string_view utf8);
 std::string Cp1252ToUtf8(std::string_view cp1252);
+// An 8-bit text for a message, between « and », as UTF-8.
+std::string Quoted(std::string_view text8);
 
 // One character each way: the Unicode code point of a Windows-1252 byte (nothing for the
 // five undefined bytes), and the byte of a code point (nothing when Windows-1252 has none).

@@ -22,7 +22,7 @@ enum class CoursesOutcome {
 // Writes one CURSOST row per course record, then shows the level/course dialog through
 // the port until a pass comes back without missing data. `reintento` is set before any
 // pass that follows missing data and is never cleared here. When the loop ends without a
-// forced exit, the complete rows are remembered for the next run (RememberCourseLevels)
+// forced exit, the complete rows are remembered for the next run (SaveRememberedLevels)
 // and the run's report hears of courses whose levels will give clashing group names; a
 // failure to remember is a finding, not a failure of the run.
 CoursesOutcome LeeCursos(const ExportRun& run, JobPort& port, bool& reintento);

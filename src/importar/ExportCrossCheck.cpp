@@ -38,8 +38,6 @@ bool SameTime(std::string_view written, const std::string& slot) {
   return written == (slot.size() < 4 ? "0" + slot : slot);
 }
 
-std::string Quoted(std::string_view text8) { return "«" + Cp1252ToUtf8(text8) + "»"; }
-
 }  // namespace
 
 // Two texts as one key; a text from XML never holds a NUL, and the tables' texts are

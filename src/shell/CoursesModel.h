@@ -43,7 +43,6 @@ class CoursesModel : public QAbstractTableModel {
   void PostPending();
   // The begun row is dropped.
   void CancelPending();
-  bool HasPendingRow() const { return appendPending_; }
 
   // The rows as the open table holds them, read as the core reads CURSOST. Throws
   // TravalenError.

@@ -61,7 +61,6 @@ class TMForm : public QWidget, public JobPort {
   ~TMForm() override;
 
   Session& session() { return session_; }
-  const LaunchRequest& Launch() const { return launch_; }
   // Whether the window sits inside a window of another program.
   bool Embedded() const { return host_ != nullptr; }
 

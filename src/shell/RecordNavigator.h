@@ -28,7 +28,6 @@ class RecordNavigator : public QWidget {
   static constexpr int kPageRows = 10;
 
   explicit RecordNavigator(QWidget* parent = nullptr);
-  QToolButton* ButtonAt(Button button) const { return buttons_[button]; }
 
  signals:
   void Clicked(RecordNavigator::Button button);

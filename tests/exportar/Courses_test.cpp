@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportFixtures.h"
+#include "exportar/CoursesTable.h"
 #include "exportar/levels/CourseLevels.h"
 
 namespace travalen {
@@ -46,7 +47,7 @@ TEST(Courses, MissingDataShowsTheDialogAgainWithRetryUntilComplete) {
     } else {
       FillCourseLevels(table, {{"212307", {"ESO", "2"}}});
     }
-    return CourseDialogResult{!CoursesMissingLevels(table).empty(), false};
+    return CourseDialogResult{!CoursesTable::Open(table).MissingLevels().empty(), false};
   };
   bool retry = false;
   EXPECT_EQ(LeeCursos(fixture.run, port, retry), CoursesOutcome::Completed);
@@ -100,7 +101,8 @@ TEST(CourseLevels, ListsEveryCourseLackingLevelOrCourseInTableOrder) {
                       {{"CLAVE", "2"}, {"NIVEL", "ESO"}, {"CURSO", " "}},
                       {{"CLAVE", "3"}, {"NIVEL", ""}, {"CURSO", "3"}},
                       {{"CLAVE", "4"}, {"NIVEL", "BCT"}, {"CURSO", "2"}}});
-  EXPECT_EQ(CoursesMissingLevels(dir / "CURSOST.DBF"), (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(CoursesTable::Open(dir / "CURSOST.DBF").MissingLevels(),
+            (std::vector<std::string>{"2", "3"}));
 }
 
 }  // namespace

@@ -16,17 +16,4 @@ bool IsMissingLevelValue(const std::string& value) {
   return true;
 }
 
-std::vector<std::string> CoursesMissingLevels(const std::filesystem::path& coursesTable) {
-  DbfTable table = DbfTable::Open(coursesTable);
-  const int nivel = table.FieldIndex("NIVEL");
-  const int curso = table.FieldIndex("CURSO");
-  const int clave = table.FieldIndex("CLAVE");
-  std::vector<std::string> missing;
-  for (std::size_t row = 0; row < table.RowCount(); ++row)
-    if (IsMissingLevelValue(table.TextAt(row, nivel)) ||
-        IsMissingLevelValue(table.TextAt(row, curso)))
-      missing.push_back(table.TextAt(row, clave));
-  return missing;
-}
-
 }  // namespace travalen

@@ -33,11 +33,12 @@ std::string SeriesStem(const CourseRow& course) {
   return course.nivel.substr(0, kLevelCharacters) + course.curso.substr(0, 1);
 }
 
-std::string Quoted(const std::string& text8) { return "«" + ForMessage(text8) + "»"; }
+std::string QuotedForMessage(const std::string& text8) { return "«" + ForMessage(text8) + "»"; }
 
 std::string QuotedList(const std::set<std::string>& texts8) {
   std::string list;
-  for (const std::string& text : texts8) list += (list.empty() ? "" : ", ") + Quoted(text);
+  for (const std::string& text : texts8)
+    list += (list.empty() ? "" : ", ") + QuotedForMessage(text);
   return list;
 }
 
@@ -46,7 +47,7 @@ CourseLevelWarning Warning(FindingCategory category, const std::vector<const Cou
   CourseLevelWarning warning{category, {}, {}, std::move(text)};
   for (const CourseRow* row : rows) {
     warning.courses.push_back(row->clave);
-    warning.item += (warning.item.empty() ? "" : ", ") + Quoted(row->clave) + " (" +
+    warning.item += (warning.item.empty() ? "" : ", ") + QuotedForMessage(row->clave) + " (" +
                     ForMessage(row->estud) + ")";
   }
   return warning;
@@ -103,7 +104,8 @@ std::vector<CourseLevelWarning> CourseLevelWarnings(const std::vector<CourseRow>
       if (numbers.size() < 2) continue;
       warnings.push_back(Warning(
           FindingCategory::CourseNumbersShareFirst, rows,
-          "Los CURSOS " + QuotedList(numbers) + " del nivel " + Quoted(rows.front()->nivel) +
+          "Los CURSOS " + QuotedList(numbers) + " del nivel " +
+              QuotedForMessage(rows.front()->nivel) +
               " empiezan por el mismo carácter, y los nombres de grupo solo toman el primero: "
               "sus grupos seguirán una sola serie de letras. Use cursos que empiecen distinto."));
     }

@@ -56,8 +56,6 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
   return bytes;
 }
 
-std::string Quoted(const std::string& text8) { return "«" + Cp1252ToUtf8(text8) + "»"; }
-
 }  // namespace
 
 std::filesystem::path RememberedLevelsPath(const std::filesystem::path& exchangeDir) {
@@ -105,11 +103,6 @@ void SaveRememberedLevels(const std::filesystem::path& exchangeDir,
                      Cp1252ToUtf8(row.curso)}) +
             "\r\n";
   WriteFileAtomically(RememberedLevelsPath(exchangeDir), text);
-}
-
-void RememberCourseLevels(const std::filesystem::path& exchangeDir,
-                          const std::filesystem::path& coursesTable) {
-  SaveRememberedLevels(exchangeDir, ReadCourseRows(DbfTable::Open(coursesTable)));
 }
 
 std::vector<CourseProposal> ProposeCourseLevels(const std::filesystem::path& exchangeDir,

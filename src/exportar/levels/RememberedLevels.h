@@ -29,11 +29,6 @@ std::vector<CourseRow> LoadRememberedLevels(const std::filesystem::path& exchang
 void SaveRememberedLevels(const std::filesystem::path& exchangeDir,
                           const std::vector<CourseRow>& confirmed);
 
-// Remembers the complete rows of CURSOST.DBF at `coursesTable` (SaveRememberedLevels).
-// LeeCursos calls it when the person has confirmed the levels. Throws TravalenError.
-void RememberCourseLevels(const std::filesystem::path& exchangeDir,
-                          const std::filesystem::path& coursesTable);
-
 enum class ProposalOrigin {
   Stored,      // the row already has a NIVEL or a CURSO: the person's, left as it is
   Remembered,  // what the person chose for this course before
