@@ -207,10 +207,9 @@ TEST(Platform, WriteFileAtomicallyPutsANewFileInPlaceOfTheOld) {
 
 // A write that fails half way (here the file size limit, which holds for root as well):
 // the old file stays as it was and no temporary file remains.
+#ifndef _WIN32
+// Linux only: it needs RLIMIT_FSIZE to make a write fail half way.
 TEST(Platform, WriteFileAtomicallyKeepsTheOldFileWhenTheWriteFails) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs RLIMIT_FSIZE to make a write fail half way";
-#else
   TempDir dir;
   const fs::path target = dir / "out.xml";
   WriteFile(target, "old");
@@ -227,8 +226,8 @@ TEST(Platform, WriteFileAtomicallyKeepsTheOldFileWhenTheWriteFails) {
   EXPECT_NE(message.find("«" + PathText(target) + "»"), std::string::npos) << message;
   EXPECT_EQ(ReadFile(target), "old");
   EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"out.xml"});
-#endif
 }
+#endif
 
 // The check sees the whole new file where it will stand, before it replaces the old one;
 // a check that fails leaves the old file byte for byte and no temporary file.

@@ -134,11 +134,10 @@ TEST(Schemas, NineTablesInTheOrderTheExportWritesThem) {
 // Every exchange table as created, with one row of values and one row left blank, reads
 // back through dbfread with the fields written out above and the values given, in the
 // code page the table itself names.
+// Linux only: python3-dbfread runs on the build machine, not under Windows; the Windows
+// build writes the same bytes, which scripts/compare-builds.py checks.
+#ifndef _WIN32
 TEST(Schemas, EveryTableHasItsFieldsAndReadsBackThroughDbfread) {
-#ifdef _WIN32
-  // The Windows build writes the same bytes, which scripts/compare-builds.py checks.
-  GTEST_SKIP() << "python3-dbfread runs on the build machine, not under Windows";
-#endif
   ASSERT_TRUE(fs::exists(kPython)) << "python3-dbfread is installed by scripts/setup";
   TempDir dir;
   for (const Table& expected : ExpectedTables()) {
@@ -187,6 +186,7 @@ TEST(Schemas, EveryTableHasItsFieldsAndReadsBackThroughDbfread) {
     EXPECT_EQ(ReadWithDbfread(dir / expected.file), wanted);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace travalen

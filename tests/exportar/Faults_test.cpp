@@ -129,10 +129,9 @@ TEST(ExportFaults, AnExchangeFolderThatCannotBeMadeIsNamed) {
 }
 
 // Root writes into any folder, so the run goes to a child process that is not root.
+#ifndef _WIN32
+// Linux only: it needs a POSIX child process that drops root to "nobody".
 TEST(ExportFaults, AReadOnlyExchangeFolderIsNamedAndKeepsTheEarlierTables) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs a POSIX child process that drops root to \"nobody\"";
-#else
   FaultRun run;
   run.RunTwice();
   const auto earlier = FolderBytes(run.session.exchangeDir);
@@ -158,13 +157,12 @@ TEST(ExportFaults, AReadOnlyExchangeFolderIsNamedAndKeepsTheEarlierTables) {
   EXPECT_NE(message.find("puede escribir en la carpeta de intercambio"), std::string::npos)
       << message;
   EXPECT_EQ(FolderBytes(run.session.exchangeDir), earlier);
-#endif
 }
+#endif
 
+#ifndef _WIN32
+// Linux only: it needs RLIMIT_FSIZE to make a full disk.
 TEST(ExportFaults, AFullDiskStopsTheRunAndLeavesTheFolderAsItWas) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs RLIMIT_FSIZE to make a full disk";
-#else
   // A staff row takes 162 bytes: the earlier tables fit in 4 KB, the 40 teachers do not.
   constexpr int kTeachers = 40;
   constexpr rlim_t kDiskBytes = 4096;
@@ -186,8 +184,8 @@ TEST(ExportFaults, AFullDiskStopsTheRunAndLeavesTheFolderAsItWas) {
   EXPECT_EQ(run.session.TransformResult, 0);
   EXPECT_TRUE(run.port.BusyRestored());
   EXPECT_EQ(FolderBytes(run.session.exchangeDir), earlier);
-#endif
 }
+#endif
 
 // A disk with room for `room` more bytes, shared by every table written through it: the
 // files grow until the room is used up, and the write that needs more fails after

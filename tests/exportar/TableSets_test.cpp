@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -157,7 +158,8 @@ TEST(TableSets, BothSetsHaveADate) {
     fs::last_write_time(runs.Previous() / name, older);
   const TableSetDates dates = ReadTableSetDates(runs.session.exchangeDir);
   ASSERT_TRUE(dates.current && dates.previous);
-  EXPECT_EQ(*dates.previous, older);
+  // Within the file system's resolution (NTFS keeps 100 ns).
+  EXPECT_LT(std::chrono::abs(*dates.previous - older), std::chrono::seconds(1));
   EXPECT_GT(*dates.current, *dates.previous);
   // dd/mm/aaaa hh:mm
   const std::string text = TableSetDateText(*dates.previous);

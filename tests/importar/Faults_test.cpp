@@ -123,10 +123,9 @@ TEST(ImportFaults, ASaveThatFailsKeepsTheEarlierResultAndLeavesNoTemporaryFile) 
 }
 
 // Root writes into any folder, so the run goes to a child process that is not root.
+#ifndef _WIN32
+// Linux only: it needs a POSIX child process that drops root to "nobody".
 TEST(ImportFaults, AReadOnlyFolderForTheResultIsNamedAndNothingIsWritten) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs a POSIX child process that drops root to \"nobody\"";
-#else
   FilledRun run;
   WriteFile(run.result, kEarlierText);
   // The lock file the export left, which the run locks without the right to write.
@@ -149,8 +148,8 @@ TEST(ImportFaults, AReadOnlyFolderForTheResultIsNamedAndNothingIsWritten) {
       << outcome->output;
   EXPECT_EQ(FileNames(run.temp.path()), filesBefore);
   EXPECT_EQ(ReadFile(run.result), kEarlierText);
-#endif
 }
+#endif
 
 }  // namespace
 }  // namespace travalen::test

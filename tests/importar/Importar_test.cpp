@@ -196,8 +196,9 @@ TEST(BImportarClick, AResultOfOursChosenAsInputIsNamedAsSuch) {
   ASSERT_EQ(first.session.TransformResult, 1);
   ImportRun run;
   run.session.TransformResult = kEarlierResult;
-  std::filesystem::copy_file(first.result, run.xml,
-                             std::filesystem::copy_options::overwrite_existing);
+  // Removed first: MinGW's copy_file refuses to overwrite even when told to.
+  std::filesystem::remove(run.xml);
+  std::filesystem::copy_file(first.result, run.xml);
   run.Run();
   EXPECT_NE(run.port.OnlyMessage().find("es un resultado de Travalen"), std::string::npos)
       << run.port.OnlyMessage();
