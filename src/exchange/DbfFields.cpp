@@ -224,7 +224,12 @@ void ReadText(const Column& column, CodePage page, std::string_view raw, std::st
   }
 }
 
-std::optional<std::int32_t> ReadInteger(const Column& column, std::string_view raw) {
+namespace {
+
+// A number field read as a number: FoxPro's binary integer as it stands, a blank
+// logical as 0, anything else as its text, blank being 0, through `parse`.
+template <typename Number, typename Parse>
+std::optional<Number> ReadNumber(const Column& column, std::string_view raw, Parse parse) {
   switch (column.kind) {
     case ColumnKind::FoxProInteger:
       return BinaryInteger(raw);
@@ -240,26 +245,18 @@ std::optional<std::int32_t> ReadInteger(const Column& column, std::string_view r
   }
   const std::string_view text = WithoutPadding(raw);
   if (text.empty()) return 0;
-  return ParseWholeNumber(text);
+  return parse(text);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ReadInteger(const Column& column, std::string_view raw) {
+  return ReadNumber<std::int32_t>(column, raw,
+                                  [](std::string_view text) { return ParseWholeNumber(text); });
 }
 
 std::optional<double> ReadFloat(const Column& column, std::string_view raw) {
-  switch (column.kind) {
-    case ColumnKind::FoxProInteger:
-      return BinaryInteger(raw);
-    case ColumnKind::Logical:
-      if (WithoutPadding(raw).empty()) return 0;
-      return std::nullopt;
-    case ColumnKind::Character:
-    case ColumnKind::Date:
-    case ColumnKind::Number:
-    case ColumnKind::Level7Integer:
-    case ColumnKind::NotRead:
-      break;
-  }
-  const std::string_view text = WithoutPadding(raw);
-  if (text.empty()) return 0;
-  return ParseNumber(text);
+  return ReadNumber<double>(column, raw, [](std::string_view text) { return ParseNumber(text); });
 }
 
 bool ReadLogical(const Column& column, std::string_view raw) {
