@@ -9,11 +9,14 @@
 
 #include "exchange/Clipper.h"
 #include "exchange/Text8.h"
+#include "seneca/RecordStore.h"
 #include "seneca/SenecaDocument.h"
 
 namespace travalen {
 
-std::string ElementText8(const xmlNode* node) {
+std::string ElementText8(const xmlNode* node) { return Utf8ToCp1252(ElementTextUtf8(node)); }
+
+std::string ElementTextUtf8(const xmlNode* node) {
   std::string utf8;
   std::vector<const xmlNode*> pending;
   for (const xmlNode* child = node->last; child != nullptr; child = child->prev)
@@ -28,7 +31,17 @@ std::string ElementText8(const xmlNode* node) {
         pending.push_back(child);
     }
   }
-  return Utf8ToCp1252(utf8);
+  return utf8;
+}
+
+const char* DatoName(const xmlNode* value) {
+  const xmlAttr* attr = xmlHasProp(value, reinterpret_cast<const xmlChar*>("nombre_dato"));
+  if (attr == nullptr || attr->type != XML_ATTRIBUTE_NODE || attr->ns != nullptr) return nullptr;
+  const xmlNode* text = attr->children;
+  if (text == nullptr) return "";
+  if (text->type != XML_TEXT_NODE || text->next != nullptr || text->content == nullptr)
+    return nullptr;
+  return reinterpret_cast<const char*>(text->content);
 }
 
 namespace {
@@ -51,25 +64,6 @@ std::vector<xmlNode*> Blocks(const SenecaDocument& doc) {
       if (IsElement(block, "grupo_datos")) blocks.push_back(block);
   }
   return blocks;
-}
-
-// The "nombre_dato" of a value without a copy: the writer of these files sets it as plain
-// text. Null when the value has none or an unusual one (an entity, several text nodes).
-const char* ValueName(const xmlNode* value) {
-  const xmlAttr* attr = xmlHasProp(value, reinterpret_cast<const xmlChar*>("nombre_dato"));
-  if (attr == nullptr || attr->type != XML_ATTRIBUTE_NODE || attr->ns != nullptr) return nullptr;
-  const xmlNode* text = attr->children;
-  if (text == nullptr) return "";
-  if (text->type != XML_TEXT_NODE || text->next != nullptr || text->content == nullptr)
-    return nullptr;
-  return reinterpret_cast<const char*>(text->content);
-}
-
-std::vector<xmlNode*> Values(xmlNode* record) {
-  std::vector<xmlNode*> values;
-  for (xmlNode* value = record->children; value; value = value->next)
-    if (IsElement(value, "dato")) values.push_back(value);
-  return values;
 }
 
 // The blocks read record by record and the name of each value a step reads there, by
@@ -116,6 +110,7 @@ bool HasBlock(const SenecaDocument& doc, const std::string& seq) {
 
 std::vector<BlockValueOrder> BlocksInAnotherOrder(const SenecaDocument& doc) {
   std::vector<BlockValueOrder> found;
+  BlockReader reader(doc);
   for (xmlNode* block : Blocks(doc)) {
     xmlChar* seqValue = xmlGetNoNsProp(block, reinterpret_cast<const xmlChar*>("seq"));
     const std::string seq = seqValue != nullptr ? reinterpret_cast<const char*>(seqValue) : "";
@@ -124,11 +119,10 @@ std::vector<BlockValueOrder> BlocksInAnotherOrder(const SenecaDocument& doc) {
     if (usual == nullptr) continue;
     if (std::any_of(found.begin(), found.end(), [&](const auto& b) { return b.seq == seq; }))
       continue;
-    for (xmlNode* record = block->children; record; record = record->next) {
-      if (!IsElement(record, "grupo_datos")) continue;
-      const std::vector<xmlNode*> values = Values(record);
-      std::vector<const char*> names;
-      for (const xmlNode* value : values) names.push_back(ValueName(value));
+    const std::size_t records = reader.SelectRecordsOf(block, seq);
+    for (std::size_t r = 0; r < records; ++r) {
+      reader.RecordValues(r);
+      const std::vector<const char*>& names = reader.valueNames_;
       bool moved = false;
       for (std::size_t p = 0; p < usual->size() && !moved; ++p) {
         const std::size_t at = PositionOfName(names, (*usual)[p]);
@@ -144,55 +138,87 @@ std::vector<BlockValueOrder> BlocksInAnotherOrder(const SenecaDocument& doc) {
   return found;
 }
 
-std::size_t BlockReader::SelectBlockRecords(const std::string& seq) {
+std::size_t BlockReader::SelectRecordsOf(const xmlNode* block, const std::string& seq) {
   names_ = UsualValueNames(seq);
   records_.clear();
-  for (xmlNode* block : Blocks(*doc_)) {
-    if (!SeqEquals(block, seq)) continue;
-    for (xmlNode* record = block->children; record; record = record->next)
-      if (IsElement(record, "grupo_datos")) records_.push_back(record);
+  if (const RecordStore* store = doc_->Records()) {
+    const RecordStore::Range range = store->RecordsOf(block);
+    for (std::uint32_t r = range.first; r < range.first + range.count; ++r)
+      records_.push_back({nullptr, r});
+  } else {
+    for (const xmlNode* record = block->children; record; record = record->next)
+      if (IsElement(record, "grupo_datos")) records_.push_back({record, 0});
   }
   return records_.size();
 }
 
+std::size_t BlockReader::SelectBlockRecords(const std::string& seq) {
+  names_ = UsualValueNames(seq);
+  std::vector<Record> all;
+  for (xmlNode* block : Blocks(*doc_)) {
+    if (!SeqEquals(block, seq)) continue;
+    SelectRecordsOf(block, seq);
+    all.insert(all.end(), records_.begin(), records_.end());
+  }
+  records_ = std::move(all);
+  return records_.size();
+}
+
 std::size_t BlockReader::SelectAllBlocks() {
-  // The calendar step takes the first two blocks whatever they are: by position.
+  // The calendar step takes the first two blocks whatever they are: by position. Their
+  // own values stay in the tree.
   names_ = nullptr;
-  records_ = Blocks(*doc_);
+  records_.clear();
+  for (const xmlNode* block : Blocks(*doc_)) records_.push_back({block, 0});
   return records_.size();
 }
 
 std::size_t BlockReader::SelectRecord(const std::string& seq, xmlNode* record) {
   names_ = UsualValueNames(seq);
-  records_.assign(1, record);
+  records_.assign(1, {record, 0});
   return RecordValues(0);
 }
 
 std::size_t BlockReader::RecordValues(std::size_t index) {
-  values_.clear();
+  valueNodes_.clear();
+  valueTexts_.clear();
   valueNames_.clear();
   if (index >= records_.size()) return 0;
-  for (xmlNode* value = records_[index]->children; value; value = value->next) {
-    if (!IsElement(value, "dato")) continue;
-    values_.push_back(value);
-    valueNames_.push_back(ValueName(value));
+  const Record& record = records_[index];
+  if (record.node == nullptr) {
+    const RecordStore& store = *doc_->Records();
+    for (std::size_t i = 0; i < store.ValueCount(record.stored); ++i) {
+      valueTexts_.push_back(store.ValueText(record.stored, i));
+      valueNames_.push_back(store.ValueName(record.stored, i));
+    }
+    return valueNames_.size();
   }
-  return values_.size();
+  for (const xmlNode* value = record.node->children; value; value = value->next) {
+    if (!IsElement(value, "dato")) continue;
+    valueNodes_.push_back(value);
+    valueNames_.push_back(DatoName(value));
+  }
+  return valueNames_.size();
+}
+
+std::string BlockReader::Value(std::size_t at) const {
+  return StripBlanks(valueNodes_.empty() ? Utf8ToCp1252(valueTexts_[at])
+                                         : ElementText8(valueNodes_[at]));
 }
 
 std::string BlockReader::ValueText(std::size_t position) const {
   if (names_ != nullptr && position < names_->size()) {
     const std::size_t at = PositionOfName(valueNames_, (*names_)[position]);
-    if (at != std::string::npos) return StripBlanks(ElementText8(values_[at]));
+    if (at != std::string::npos) return Value(at);
   }
-  if (position >= values_.size()) return {};
-  return StripBlanks(ElementText8(values_[position]));
+  if (position >= valueNames_.size()) return {};
+  return Value(position);
 }
 
 std::string BlockReader::NamedValueText(const char* name) const {
   const std::size_t at = PositionOfName(valueNames_, name);
   if (at == std::string::npos) return {};
-  return StripBlanks(ElementText8(values_[at]));
+  return Value(at);
 }
 
 }  // namespace travalen

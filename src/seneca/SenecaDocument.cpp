@@ -4,6 +4,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@
 #include "exchange/Platform.h"
 #include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
+#include "seneca/RecordStore.h"
 #include "seneca/XmlEncodings.h"
 
 namespace travalen {
@@ -258,11 +260,10 @@ class CodeUnits {
 // all) or whose declaration names an encoding outside ReadableEncoding. Looks at the
 // first few hundred units only.
 // The largest document in UTF-16 or UCS-4 that is read. Séneca writes UTF-8 or
-// ISO-8859-1; a wide file comes only from an editor that saved it again, and libxml2
-// holds it whole while it converts it, several times its size. A school's export is well
-// under a megabyte and a whole region's of a hundred schools about 12 MB (24 MB in
-// UTF-16), so this bound leaves any real file room and keeps the memory of a hostile
-// one (200,000 teachers) within a few hundred megabytes.
+// ISO-8859-1; a wide file comes only from an editor that saved it again. It is read like
+// any other, a piece at a time, but the checks before the parse step through it one code
+// unit at a time. A school's export is well under a megabyte and a whole region's of a
+// hundred schools about 12 MB (24 MB in UTF-16): this bound leaves any real file room.
 constexpr std::size_t kMaxWideDocumentBytes = std::size_t{64} << 20;
 
 void RefuseUnreadableEncoding(std::string_view bytes, const std::string& name) {
@@ -372,29 +373,44 @@ std::string ReadDocumentFile(const std::filesystem::path& file) {
   return bytes;
 }
 
-// The visit of the parse under way: libxml2 calls back with its parser context only, and
-// a parse runs on one thread from start to end.
+// The visit of the parse under way, or the store a whole load keeps the records in:
+// libxml2 calls back with its parser context only, and a parse runs on one thread from
+// start to end.
 thread_local const SenecaDocument::RecordVisit* tVisit = nullptr;
+thread_local RecordStore* tStore = nullptr;
 // What the visit threw: it may not cross libxml2, which is C. The parse stops, and it is
 // thrown again once libxml2 has returned.
 thread_local std::exception_ptr tVisitFailure;
+// The record read last, emptied: it goes once the parser is past it (see EndElementReading).
+thread_local xmlNode* tEmptied = nullptr;
 
-class VisitDuringParse {
+class ReadingRecords {
  public:
-  explicit VisitDuringParse(const SenecaDocument::RecordVisit* visit) {
+  ReadingRecords(const SenecaDocument::RecordVisit* visit, RecordStore* store) {
     tVisit = visit;
+    tStore = store;
     tVisitFailure = nullptr;
+    tEmptied = nullptr;
   }
-  ~VisitDuringParse() {
+  ~ReadingRecords() {
     tVisit = nullptr;
+    tStore = nullptr;
     tVisitFailure = nullptr;
+    tEmptied = nullptr;
   }
   // Throws again what the visit threw, if it did.
   void RethrowFailure() const {
     if (tVisitFailure) std::rethrow_exception(tVisitFailure);
   }
-  VisitDuringParse(const VisitDuringParse&) = delete;
-  VisitDuringParse& operator=(const VisitDuringParse&) = delete;
+  // Drops the last record emptied, once the parse is over and the document whole.
+  void DropLastEmptied() const {
+    if (tEmptied == nullptr) return;
+    xmlUnlinkNode(tEmptied);
+    xmlFreeNode(tEmptied);
+    tEmptied = nullptr;
+  }
+  ReadingRecords(const ReadingRecords&) = delete;
+  ReadingRecords& operator=(const ReadingRecords&) = delete;
 };
 
 // The block `node` is a record of, when it is one: /SERVICIO/BLOQUE_DATOS/grupo_datos/
@@ -420,32 +436,69 @@ bool HoldsTheYear(const xmlNode* block) {
   return false;
 }
 
-void EndElementVisiting(void* context, const xmlChar* localName, const xmlChar* prefix,
-                        const xmlChar* uri) {
+void EndElementReading(void* context, const xmlChar* localName, const xmlChar* prefix,
+                       const xmlChar* uri) {
   auto* ctxt = static_cast<xmlParserCtxt*>(context);
   xmlNode* closing = ctxt->node;
   xmlSAX2EndElementNs(context, localName, prefix, uri);
-  if (closing == nullptr || tVisit == nullptr) return;
+  if (closing == nullptr) return;
   xmlNode* block = BlockOfRecord(closing);
   if (block == nullptr) return;
-  xmlChar* seq = xmlGetNoNsProp(block, reinterpret_cast<const xmlChar*>("seq"));
-  const std::string seqText = seq != nullptr ? reinterpret_cast<const char*>(seq) : "";
-  xmlFree(seq);
   // As the whole document will be once it is read.
   DropWhiteSpaceNodes(closing);
   try {
-    (*tVisit)(seqText, closing);
+    if (tStore != nullptr) tStore->Add(block, closing);
+    if (tVisit != nullptr) {
+      xmlChar* seq = xmlGetNoNsProp(block, reinterpret_cast<const xmlChar*>("seq"));
+      const std::string seqText = seq != nullptr ? reinterpret_cast<const char*>(seq) : "";
+      xmlFree(seq);
+      (*tVisit)(seqText, closing);
+    }
   } catch (...) {
     tVisitFailure = std::current_exception();
     xmlStopParser(ctxt);
     return;
   }
   if (HoldsTheYear(block)) return;
-  // The parser is done with the record; the element stays, empty, so that nothing the
-  // parser still points at goes.
+  // The parser is done with the record's values. The element itself stays until the next
+  // record is read, so that nothing the parser may still point at goes; then it goes too:
+  // a region's export has forty thousand records.
   xmlFreeNodeList(closing->children);
   closing->children = nullptr;
   closing->last = nullptr;
+  if (tEmptied != nullptr) {
+    xmlUnlinkNode(tEmptied);
+    xmlFreeNode(tEmptied);
+  }
+  tEmptied = closing;
+}
+
+// libxml2 reports a byte its encoding cannot convert twice: to the parser, which our
+// message names, and on standard error, in English, from the layer that reads the input.
+// The second is silenced while a document is read.
+void IgnoreMessage(void*, const char*, ...) {}
+
+class QuietLibxml2 {
+ public:
+  QuietLibxml2() : saved_(xmlGenericError), savedContext_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, IgnoreMessage);
+  }
+  ~QuietLibxml2() { xmlSetGenericErrorFunc(savedContext_, saved_); }
+  QuietLibxml2(const QuietLibxml2&) = delete;
+  QuietLibxml2& operator=(const QuietLibxml2&) = delete;
+
+ private:
+  xmlGenericErrorFunc saved_;
+  void* savedContext_;
+};
+
+// libxml2's read callback over the bytes not yet handed to it.
+int ReadPiece(void* context, char* buffer, int length) {
+  auto* unread = static_cast<std::string_view*>(context);
+  const std::size_t count = std::min(unread->size(), static_cast<std::size_t>(length));
+  std::memcpy(buffer, unread->data(), count);
+  unread->remove_prefix(count);
+  return static_cast<int>(count);
 }
 
 }  // namespace
@@ -475,21 +528,31 @@ std::unique_ptr<SenecaDocument> SenecaDocument::Parse(std::string_view bytes,
   RefuseUnreadableEncoding(bytes, name);
   if (HasElementWithTooManyAttributes(bytes)) RefuseManyAttributes(name);
   auto ctxt = NewContext();
-  if (visit != nullptr) ctxt->sax->endElementNs = EndElementVisiting;
-  const VisitDuringParse visiting(visit);
-  xmlDoc* parsed = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                     nullptr, nullptr, kParseOptions);
-  if (visit != nullptr) {
-    try {
-      visiting.RethrowFailure();
-    } catch (...) {
-      xmlFreeDoc(parsed);
-      throw;
-    }
+  ctxt->sax->endElementNs = EndElementReading;
+  // Loaded whole, the records are kept as names and texts; loaded record by record, the
+  // visit takes what it needs and nothing is kept.
+  auto store = visit == nullptr ? std::make_unique<RecordStore>() : nullptr;
+  const ReadingRecords reading(visit, store.get());
+  // Handed to libxml2 a piece at a time, as from a file: given the whole memory at once it
+  // copies it, and converts an ISO-8859-1 document whole into UTF-8 before reading it; two
+  // more copies of a region's export.
+  std::string_view unread = bytes;
+  const QuietLibxml2 quiet;
+  xmlDoc* parsed =
+      xmlCtxtReadIO(ctxt.get(), ReadPiece, nullptr, &unread, nullptr, nullptr, kParseOptions);
+  try {
+    reading.RethrowFailure();
+  } catch (...) {
+    xmlFreeDoc(parsed);
+    throw;
   }
   DocPtr doc = ParseChecked(ctxt.get(), parsed, name);
-  return std::unique_ptr<SenecaDocument>(new SenecaDocument(doc.release(), name));
+  reading.DropLastEmptied();
+  return std::unique_ptr<SenecaDocument>(new SenecaDocument(doc.release(), name, std::move(store)));
 }
+
+SenecaDocument::SenecaDocument(xmlDoc* doc, std::string name, std::unique_ptr<RecordStore> records)
+    : doc_(doc), name_(std::move(name)), records_(std::move(records)) {}
 
 SenecaDocument::~SenecaDocument() { xmlFreeDoc(doc_); }
 

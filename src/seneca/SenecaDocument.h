@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,9 +15,12 @@ typedef struct _xmlNode xmlNode;
 
 namespace travalen {
 
+class RecordStore;
+
 // Owns a libxml2 document. Loading never touches the network and never loads a DTD or
 // an external entity; text nodes made only of white space are dropped, as the Windows
-// XML service does by default.
+// XML service does by default. Loaded whole, the records' values are kept apart from the
+// tree (RecordStore) and read through BlockReader; the tree keeps everything else.
 class SenecaDocument {
  public:
   // Throws TravalenError naming the file, the line and the parser's message when the
@@ -44,13 +48,17 @@ class SenecaDocument {
   SenecaDocument& operator=(const SenecaDocument&) = delete;
 
   const std::string& Name() const { return name_; }
-  // The document itself, for the writer of the import document, which rebuilds it.
+  // The document itself, for the writer of the import document, which rebuilds it. Its
+  // records are gone once read (but for those of the block that holds the year).
   xmlDoc* Raw() const { return doc_; }
+  // The records' values of a document loaded whole; null for one loaded record by record.
+  const RecordStore* Records() const { return records_.get(); }
 
  private:
-  SenecaDocument(xmlDoc* doc, std::string name) : doc_(doc), name_(std::move(name)) {}
+  SenecaDocument(xmlDoc* doc, std::string name, std::unique_ptr<RecordStore> records);
   xmlDoc* doc_;
   std::string name_;
+  std::unique_ptr<RecordStore> records_;
 };
 
 // `node` is an element named `name`, without namespace, as every element of a Séneca
@@ -60,6 +68,12 @@ bool IsElement(const xmlNode* node, const char* name);
 // The text of an element: every text node beneath it joined, comments excluded,
 // converted to 8-bit text, not stripped.
 std::string ElementText8(const xmlNode* node);
+// The same in UTF-8, as libxml2 holds it.
+std::string ElementTextUtf8(const xmlNode* node);
+
+// The "nombre_dato" of a value without a copy: the writer of these files sets it as plain
+// text. Null when the value has none or an unusual one (an entity, several text nodes).
+const char* DatoName(const xmlNode* value);
 
 // The names real files give the values a step reads, position by position, for the blocks
 // read record by record; null for a block read by position only (the first two blocks,
@@ -114,17 +128,30 @@ class BlockReader {
   std::string NamedValueText(const char* name) const;
 
   // The number of "dato" children of the current record.
-  std::size_t ValueCount() const { return values_.size(); }
+  std::size_t ValueCount() const { return valueNames_.size(); }
 
   // Records with fewer values than this are skipped by every step but the time slots.
   static constexpr std::size_t kMinimumValues = 2;
 
  private:
+  friend std::vector<BlockValueOrder> BlocksInAnotherOrder(const SenecaDocument& doc);
+  // The records of `block`, whose "seq" is `seq`, as SelectBlockRecords does for each.
+  std::size_t SelectRecordsOf(const xmlNode* block, const std::string& seq);
+
+  // A record of the tree (a block, a record visited) or of the document's RecordStore.
+  struct Record {
+    const xmlNode* node;
+    std::uint32_t stored;
+  };
   const SenecaDocument* doc_ = nullptr;
   const std::vector<const char*>* names_ = nullptr;  // of the block selected
-  std::vector<xmlNode*> records_;
-  std::vector<xmlNode*> values_;
+  std::vector<Record> records_;
+  // The values of the current record: their nodes for a record of the tree, else their
+  // texts in the store (UTF-8).
+  std::vector<const xmlNode*> valueNodes_;
+  std::vector<std::string_view> valueTexts_;
   std::vector<const char*> valueNames_;  // "nombre_dato" of each value; null when none
+  std::string Value(std::size_t at) const;
 };
 
 }  // namespace travalen

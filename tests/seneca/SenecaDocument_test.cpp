@@ -94,10 +94,10 @@ TEST(SenecaReader, LoadsRecordByRecordDroppingWhatWasVisited) {
                                          {"UNIDADES", {"u1", "1ºA", "c1"}},
                                          {"MATERIAS", {"3", "30", "Latín"}}}));
 
-  // The records visited are empty now, but for the year's block; the rest is all there.
+  // The records visited are gone now, but for the year's block; the rest is all there.
   BlockReader reader(*doc);
-  ASSERT_EQ(reader.SelectBlockRecords("MATERIAS"), 3u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(reader.RecordValues(i), 0u);
+  EXPECT_EQ(reader.SelectBlockRecords("MATERIAS"), 0u);
+  EXPECT_TRUE(HasBlock(*doc, "MATERIAS"));
   ASSERT_EQ(reader.SelectBlockRecords("ANNO_ACADEMICO"), 1u);
   EXPECT_EQ(reader.RecordValues(0), 2u);
   ASSERT_EQ(reader.SelectAllBlocks(), 5u);
