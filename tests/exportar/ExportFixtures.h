@@ -24,6 +24,31 @@
 
 namespace travalen::test {
 
+// Every file and folder under `dir`, by relative path, with its bytes: what a run that
+// fails must leave as it found it.
+inline std::map<std::string, std::string> FolderBytes(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).generic_string();
+    bytes[name] = entry.is_directory() ? "<carpeta>" : ReadFile(entry.path());
+  }
+  return bytes;
+}
+
+// A school of one course, one subject, one room, one unit and one time slot, with the
+// staff records given.
+inline std::vector<SenecaBlock> OneCourseSchool(std::vector<std::vector<std::string>> staff) {
+  return {{"ANNO_ACADEMICO", {}, {"2023", "01/09/2023", "31/08/2024"}},
+          {"CURSOS_DEL_CENTRO", {{"212306", "1º de E.S.O."}}},
+          {"MATERIAS", {{"212306", "10", "Matemáticas"}}},
+          {"ACTIVIDADES", {{"S", "1", "Guardia"}}},
+          {"DEPENDENCIAS", {{"1001", "Aula 1"}}},
+          {"JORNADAS_ESCOLARES", {{"1", "Jornada", "08/09/2023", "21/06/2024"}}},
+          {"TRAMOS_HORARIOS", {{"100", "1ª", "480", "540"}}},
+          {"UNIDADES", {{"10455973", "1ºESO-A", "212306"}}},
+          {"EMPLEADOS", std::move(staff)}};
+}
+
 // A parsed document and a run over a fresh exchange folder.
 struct StepFixture {
   explicit StepFixture(const std::vector<SenecaBlock>& blocks, std::filesystem::path lookup = {})

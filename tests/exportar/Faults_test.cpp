@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakePort;
+using test::FolderBytes;
 using test::ReadFile;
 using test::ReadRows;
 using test::SenecaBlock;
@@ -34,20 +35,11 @@ const std::vector<std::string> kTables = {"PERIODOS.DBF",  "CURSOST.DBF", "ASIGN
 
 // A school whose staff table is by far its largest, so that a small disk fills up there.
 std::vector<SenecaBlock> SchoolBlocks(int teachers = 1) {
-  std::vector<SenecaBlock> blocks = {
-      {"ANNO_ACADEMICO", {}, {"2023", "01/09/2023", "31/08/2024"}},
-      {"CURSOS_DEL_CENTRO", {{"212306", "1º de E.S.O."}}},
-      {"MATERIAS", {{"212306", "10", "Matemáticas"}}},
-      {"ACTIVIDADES", {{"S", "1", "Guardia"}}},
-      {"DEPENDENCIAS", {{"1001", "Aula 1"}}},
-      {"JORNADAS_ESCOLARES", {{"1", "Jornada", "08/09/2023", "21/06/2024"}}},
-      {"TRAMOS_HORARIOS", {{"100", "1ª", "480", "540"}}},
-      {"UNIDADES", {{"10455973", "1ºESO-A", "212306"}}},
-      {"EMPLEADOS", {}}};
+  std::vector<std::vector<std::string>> staff;
   for (int t = 0; t < teachers; ++t)
-    blocks[8].records.push_back({std::to_string(2831752 + t), "01/09/2020", "Matemáticas", "García",
-                                 "López", "Profesor " + std::to_string(t + 1)});
-  return blocks;
+    staff.push_back({std::to_string(2831752 + t), "01/09/2020", "Matemáticas", "García", "López",
+                     "Profesor " + std::to_string(t + 1)});
+  return test::OneCourseSchool(std::move(staff));
 }
 
 struct FaultRun {
@@ -84,16 +76,6 @@ struct FaultRun {
   Session session;
   FakePort port;
 };
-
-// Every file and folder under the exchange folder, by relative path, with its bytes.
-std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
-  std::map<std::string, std::string> bytes;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = entry.path().lexically_relative(dir).generic_string();
-    bytes[name] = entry.is_directory() ? "<carpeta>" : ReadFile(entry.path());
-  }
-  return bytes;
-}
 
 std::string PathText(const fs::path& path) {
   const std::u8string text = path.u8string();

@@ -19,30 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakePort;
+using test::FolderBytes;
 using test::ReadColumn;
 using test::ReadFile;
 using test::SenecaBlock;
 using test::TempDir;
 
 std::vector<SenecaBlock> School(const std::string& teacher) {
-  return {{"ANNO_ACADEMICO", {}, {"2023", "01/09/2023", "31/08/2024"}},
-          {"CURSOS_DEL_CENTRO", {{"212306", "1º de E.S.O."}}},
-          {"MATERIAS", {{"212306", "10", "Matemáticas"}}},
-          {"ACTIVIDADES", {{"S", "1", "Guardia"}}},
-          {"DEPENDENCIAS", {{"1001", "Aula 1"}}},
-          {"JORNADAS_ESCOLARES", {{"1", "Jornada", "08/09/2023", "21/06/2024"}}},
-          {"TRAMOS_HORARIOS", {{"100", "1ª", "480", "540"}}},
-          {"UNIDADES", {{"10455973", "1ºESO-A", "212306"}}},
-          {"EMPLEADOS", {{teacher, "01/09/2020", "Matemáticas", "García", "López", "Ana"}}}};
-}
-
-std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
-  std::map<std::string, std::string> bytes;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = entry.path().lexically_relative(dir).generic_string();
-    bytes[name] = entry.is_directory() ? "<carpeta>" : ReadFile(entry.path());
-  }
-  return bytes;
+  return test::OneCourseSchool({{teacher, "01/09/2020", "Matemáticas", "García", "López", "Ana"}});
 }
 
 struct Runs {
