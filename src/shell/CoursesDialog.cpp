@@ -41,8 +41,9 @@ LabelLook Look(QColor text, bool underline = false, QColor background = {}) {
 }
 
 // Over the middle of the main window, on the screen. The toolkit's own placement of a
-// dialog counts the frame it guesses for it twice and leaves it higher than the middle.
-// Launched into the host's window there is no parent, and StayOverHost centres it.
+// dialog, made before the dialog has a frame, leaves it higher than the middle by about
+// a title bar. Launched into the host's window there is no parent, and StayOverHost
+// centres it.
 void CentreOnParentWindow(QWidget& dialog) {
   const QWidget* parent = dialog.parentWidget();
   if (!parent) return;
