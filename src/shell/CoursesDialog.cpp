@@ -1,13 +1,16 @@
 // Layout, visibility rules and handlers of the level/course dialog.
 #include "shell/CoursesDialog.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 #include "exchange/TravalenError.h"
 #include "exportar/CoursesTable.h"
@@ -35,6 +38,27 @@ LabelLook Look(QColor text, bool underline = false, QColor background = {}) {
   look.underline = underline;
   look.background = background;
   return look;
+}
+
+// Over the middle of the main window, on the screen. The toolkit's own placement of a
+// dialog, made before the dialog has a frame, leaves it higher than the middle by about
+// a title bar. Launched into the host's window there is no parent, and StayOverHost
+// centres it.
+void CentreOnParentWindow(QWidget& dialog) {
+  const QWidget* parent = dialog.parentWidget();
+  if (!parent) return;
+  const QWidget& main = *parent->window();
+  QRect place = dialog.geometry();
+  place.moveCenter(main.geometry().center());
+  if (const QScreen* screen = main.screen()) {
+    // The dialog's frame is not known before it shows; the main window's stands in for it.
+    const QRect area = screen->availableGeometry().marginsRemoved(FrameMargins(main));
+    place.moveLeft(std::clamp(place.left(), area.left(),
+                              std::max(area.left(), area.right() + 1 - place.width())));
+    place.moveTop(std::clamp(place.top(), area.top(),
+                             std::max(area.top(), area.bottom() + 1 - place.height())));
+  }
+  dialog.move(place.topLeft());
 }
 
 }  // namespace
@@ -212,8 +236,16 @@ TControlCursos::TControlCursos(CoursesTable& coursesTable, bool reintento, Promp
   }
   BitBtn1->setToolTip(QStringLiteral("Aceptar (Alt+A o Ctrl+Intro)"));
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this,
-          [this] { OpenHelpPage(help_, this, helpDir_ / kHelpLevelsPage); });
+  connect(help, &QShortcut::activated, this, [this] {
+    // Where the screen has no room beside the dialog, the page may lie over the notes
+    // right of the grid (and the names' button above them), never over the grid or the
+    // buttons under the notes. A few pixels spare: the page's frame may be deeper than
+    // the dialog's.
+    constexpr int kSpare = 8;
+    const QRect notes(QPoint(Draw3D1->x() + CursosTDBGrid->geometry().right() + 1, 0),
+                      QPoint(width() - 1, Draw3D1->y() + BitBtn1->y() - kSpare));
+    OpenHelpPage(help_, this, helpDir_ / kHelpLevelsPage, notes);
+  });
   PressFocusedButtonOnEnter();
 }
 
@@ -240,7 +272,31 @@ void TControlCursos::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  CentreOnParentWindow(*this);
+  if (aids_.document) {
+    // Centred already, over the main window or the host's; moved aside now, before it is
+    // seen, where the screen has room for the names beside it only that way.
+    GroupPreviewWindow::MakeRoomBeside(*this);
+    // The names open once the window manager has the dialog on the screen: a window
+    // shown before the one it belongs to is not taken as the dialog's by the window
+    // manager, and the main window would then stay above it; and only then is the
+    // dialog's frame known, beside which it goes.
+    if (QWindow* native = windowHandle()) {
+      previewPending_ = true;
+      native->installEventFilter(this);
+    }
+  }
   FormShow();
+}
+
+bool TControlCursos::eventFilter(QObject* watched, QEvent* event) {
+  if (previewPending_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+      windowHandle()->isExposed()) {
+    previewPending_ = false;
+    watched->removeEventFilter(this);
+    if (!failure_ && isVisible()) OpenPreview();
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TControlCursos::FormShow() {
@@ -262,7 +318,6 @@ void TControlCursos::FormShow() {
     BitBtn2->show();
     Label8->show();
   }
-  if (aids_.document && !failure_) OpenPreview();
 }
 
 void TControlCursos::ShowMissing() {
@@ -347,6 +402,13 @@ void TControlCursos::OpenPreview() {
   }
   preview_->show();
   preview_->raise();
+  // It shows without taking the keyboard; a platform that gives it the keyboard anyway
+  // (at once or when its event comes) has it given back to the grid's window.
+  auto keepKeyboard = [this] {
+    if (preview_ && QApplication::activeWindow() == preview_) activateWindow();
+  };
+  keepKeyboard();
+  QTimer::singleShot(0, this, keepKeyboard);
 }
 
 GroupPreviewWindow* TControlCursos::Preview() const { return preview_; }

@@ -77,7 +77,8 @@ class TControlCursos : public QDialog {
   std::exception_ptr Failure() const { return failure_; }
 
   CoursesGrid* Grid() const { return CursosTDBGrid; }
-  // The group names beside the dialog; null without a document, or before it shows.
+  // The group names beside the dialog; null without a document, or before the dialog is
+  // on the screen.
   GroupPreviewWindow* Preview() const;
 
  public slots:
@@ -88,6 +89,7 @@ class TControlCursos : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormShow();
@@ -140,6 +142,8 @@ class TControlCursos : public QDialog {
   QLabel* suggestedLegend_;
   QPushButton* previewButton_;
   QPointer<GroupPreviewWindow> preview_;
+  // The names wait for the dialog to be on the screen (see showEvent).
+  bool previewPending_ = false;
 };
 
 }  // namespace travalen

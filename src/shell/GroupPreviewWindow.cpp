@@ -16,13 +16,12 @@
 #include "exportar/levels/GroupPreview.h"
 #include "job/ConversionReport.h"
 #include "shell/FormLook.h"
+#include "shell/HostEmbedding.h"
 
 namespace travalen {
 
 namespace {
 
-// Narrow enough to sit beside the dialog on a screen 1280 pixels wide.
-constexpr int kWidth = 290;
 constexpr int kGap = 6;
 
 QString FromText8(const std::string& text8) { return QString::fromStdString(Cp1252ToUtf8(text8)); }
@@ -134,32 +133,78 @@ void GroupPreviewWindow::ShowCourses(const std::vector<CourseRow>& courses) {
                QStringLiteral("Ninguno: cada nivel y curso tendrá su propia serie de grupos."));
 }
 
-void GroupPreviewWindow::PlaceBeside(QWidget& dialog) {
-  const QRect frame = dialog.frameGeometry();
-  resize(kWidth, dialog.height());
-  // The frame the window manager adds is not known before the window is shown; the
-  // dialog's own is the best guess.
-  const QSize outer = size() + (frame.size() - dialog.size());
-  const QScreen* screen = dialog.screen();
-  const QRect room = screen ? screen->availableGeometry() : QRect();
-  QPoint at(frame.right() + 1 + kGap, frame.top());
-  if (room.isValid() && at.x() + outer.width() > room.right() + 1) {
-    if (frame.left() - kGap - outer.width() >= room.left()) {
-      at = {frame.left() - kGap - outer.width(), frame.top()};
-    } else if (frame.bottom() + 1 + kGap + 200 <= room.bottom()) {
-      at = {frame.left(), frame.bottom() + 1 + kGap};
-      resize(dialog.width(), room.bottom() - at.y() - (outer.height() - height()));
-    } else if (room.width() >= frame.width() + kGap + outer.width()) {
-      // A small screen (1024×768) has room for both side by side only when the dialog
-      // moves to its left edge; covering the dialog's buttons would be worse.
-      const int shift = frame.left() - room.left();
-      dialog.move(dialog.pos() - QPoint(shift, 0));
-      at = {room.left() + frame.width() + kGap, frame.top()};
+namespace {
+
+struct Beside {
+  int dialogShift = 0;  // how far the dialog moves sideways to make room
+  QRect frame;          // where the preview goes, its frame included
+};
+
+// The preview's place beside the dialog's `frame` on the screen's `room`, for a preview
+// whose frame is `outer` in size.
+Beside PlaceFor(const QRect& room, const QRect& frame, QSize outer) {
+  Beside place;
+  place.frame = QRect(QPoint(frame.right() + 1 + kGap, frame.top()), outer);
+  if (!room.isValid()) return place;
+  const int right = room.right() - frame.right() - kGap;
+  const int left = frame.left() - room.left() - kGap;
+  if (right >= outer.width()) return place;
+  if (left >= outer.width()) {
+    place.frame.moveLeft(frame.left() - kGap - outer.width());
+  } else if (room.width() >= frame.width() + kGap + outer.width()) {
+    // A small screen (1024×768) has room for both side by side only when the dialog moves
+    // over; it moves no further than the names need, so that it stays as near the middle
+    // of the main window as it can. Covering each other would be worse: the names hide
+    // the buttons, or the dialog the names. The names go to the right, as where there is
+    // room, unless the left has clearly more (a main window near the screen's right).
+    constexpr int kClearlyMore = 16;
+    if (right + kClearlyMore >= left) {
+      place.dialogShift = right - outer.width();
+      place.frame.moveLeft(room.right() + 1 - outer.width());
     } else {
-      at = {room.right() + 1 - outer.width(), frame.top()};
+      place.dialogShift = outer.width() - left;
+      place.frame.moveLeft(room.left());
     }
+  } else if (frame.bottom() + 1 + kGap + 200 <= room.bottom()) {
+    place.frame = QRect(frame.left(), frame.bottom() + 1 + kGap, frame.width(),
+                        room.bottom() - frame.bottom() - kGap);
+  } else {
+    place.frame.moveLeft(room.right() + 1 - outer.width());
   }
-  move(at);
+  // The names end where the screen does, however tall the dialog.
+  if (place.frame.bottom() > room.bottom()) place.frame.setBottom(room.bottom());
+  return place;
+}
+
+QRect AvailableRoom(const QWidget& dialog) {
+  const QScreen* screen = dialog.screen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
+void GroupPreviewWindow::MakeRoomBeside(QWidget& dialog) {
+  const QMargins margins = FrameMargins(dialog);
+  const QRect frame = dialog.geometry().marginsAdded(margins);
+  const QSize outer = QSize(kWidth, dialog.height()).grownBy(margins);
+  const Beside place = PlaceFor(AvailableRoom(dialog), frame, outer);
+  if (place.dialogShift != 0) dialog.move(dialog.pos() + QPoint(place.dialogShift, 0));
+}
+
+void GroupPreviewWindow::PlaceBeside(QWidget& dialog) {
+  // The dialog made room before it showed, with its frame guessed: now that the window
+  // manager has drawn it, a frame wider than the guess moves it the few pixels more.
+  MakeRoomBeside(dialog);
+  // This window's own frame is not known before it shows either; the dialog's is the
+  // best guess.
+  const QMargins margins = FrameMargins(dialog);
+  const QRect frame = dialog.geometry().marginsAdded(margins);
+  const QSize outer = QSize(kWidth, dialog.height()).grownBy(margins);
+  const Beside place = PlaceFor(AvailableRoom(dialog), frame, outer);
+  // The window exists before it is placed, so that the place is that of its page, which
+  // the window manager draws its frame around, whether or not it knows the frame yet.
+  winId();
+  setGeometry(place.frame.marginsRemoved(margins));
 }
 
 }  // namespace travalen

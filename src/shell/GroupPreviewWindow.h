@@ -32,10 +32,16 @@ class GroupPreviewWindow : public QWidget {
   // Something the dialog could not do that the person should know of, shown first among
   // the warnings; empty for nothing.
   void SetNotice(const QString& text);
-  // Puts the window beside `dialog`: to its right when the screen has room, else to its
-  // left, else under it, else beside it with the dialog moved to the screen's left edge,
-  // else over its right edge.
+  // Before `dialog` shows: moves it sideways, as little as it can, when the screen has
+  // room for it and the names side by side only that way.
+  static void MakeRoomBeside(QWidget& dialog);
+  // Once `dialog` is on the screen: puts the window beside it, to its right when the
+  // screen has room, else to its left, else beside it with the dialog moved over, else
+  // under it, else over its right edge.
   void PlaceBeside(QWidget& dialog);
+
+  // The window's width: narrow enough to sit beside the dialog on a screen 1280 wide.
+  static constexpr int kWidth = 290;
 
   QTreeWidget* Groups() const { return groups_; }
   QListWidget* Warnings() const { return warnings_; }

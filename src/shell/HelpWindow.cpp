@@ -44,36 +44,64 @@ void HelpWindow::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void HelpWindow::PlaceBeside(const QWidget& owner) {
+void HelpWindow::PlaceBeside(const QWidget& owner, const QRect& mayCover) {
   // Beside the window that asked, on the side with room, so that the page and what it
-  // explains are seen together; where neither side has room for a readable page, at the
-  // right edge of the screen, over the right of the window: the level dialog keeps its
-  // grid on the left and only notes on the right.
+  // explains are seen together. The sizes below are of the frame.
   constexpr int kMinWidth = 420;
+  constexpr int kMaxWidth = 720;
   constexpr int kGap = 6;
   const QWidget& window = *owner.window();
-  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
+  const QRect frame = client.marginsAdded(FrameMargins(window));
   const QScreen* screen = window.screen();
   if (!screen) return;
   const QRect room = screen->availableGeometry();
+  // This window's frame is not known before it shows; the owner's stands in for it.
+  const QMargins margins = FrameMargins(window);
   const int right = room.right() - frame.right() - kGap;
   const int left = frame.left() - room.left() - kGap;
-  const int height = std::min(540, room.height() - 40);
-  const int top = std::clamp(frame.top(), room.top(), room.bottom() - height - 30);
-  if (right >= kMinWidth || left < kMinWidth) {
-    const int width = std::clamp(right, kMinWidth, 720);
-    setGeometry(std::min(frame.right() + 1 + kGap, room.right() - width), top + 30, width, height);
+  const int height = std::min(540 + margins.top() + margins.bottom(), room.height());
+  const int top = std::clamp(frame.top(), room.top(), room.bottom() + 1 - height);
+  QRect place;
+  if (right >= kMinWidth) {
+    place = QRect(frame.right() + 1 + kGap, top, std::min(right, kMaxWidth), height);
+  } else if (left >= kMinWidth) {
+    const int width = std::min(left, kMaxWidth);
+    place = QRect(frame.left() - kGap - width, top, width, height);
+  } else if (mayCover.isValid()) {
+    // No side has room for a readable page (a dialog on a small screen, with its names
+    // beside it). The page goes on the side of the part of the window it may lie over,
+    // from there to the screen's edge, and ends above what lies under that part: the
+    // level dialog's notes, which the page explains anyway, are covered; its grid and its
+    // buttons stay in sight and within reach. Names beside the dialog, covered too, show
+    // again when the page is put away (Escape).
+    const QRect cover(window.mapToGlobal(mayCover.topLeft()),
+                      window.mapToGlobal(mayCover.bottomRight()));
+    const int bottom = std::min(cover.bottom(), room.bottom());
+    const int tall = std::min(height, bottom - room.top() + 1);
+    if (cover.center().x() >= client.center().x()) {
+      const int width = std::min(kMaxWidth, room.right() - cover.left() + 1);
+      place = QRect(room.right() + 1 - width, bottom + 1 - tall, width, tall);
+    } else {
+      const int width = std::min(kMaxWidth, cover.right() - room.left() + 1);
+      place = QRect(room.left(), bottom + 1 - tall, width, tall);
+    }
   } else {
-    const int width = std::clamp(left, kMinWidth, 720);
-    setGeometry(std::max(room.left(), frame.left() - kGap - width), top + 30, width, height);
+    // Neither side has room, and the window has not said what may be covered: at the
+    // right edge of the screen, over the right of the window.
+    const int width = std::clamp(right, kMinWidth, kMaxWidth);
+    place = QRect(std::min(frame.right() + 1 + kGap, room.right() + 1 - width), top, width, height);
   }
+  winId();
+  setGeometry(place.marginsRemoved(margins));
 }
 
 void HelpWindow::ShowPage(const std::filesystem::path& page) {
   browser_->setSource(QUrl::fromLocalFile(ToQString(page)));
 }
 
-bool OpenHelpPage(QPointer<HelpWindow>& window, QWidget* owner, const std::filesystem::path& page) {
+bool OpenHelpPage(QPointer<HelpWindow>& window, QWidget* owner, const std::filesystem::path& page,
+                  const QRect& mayCover) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(page, ec)) return false;
   if (!window) {
@@ -86,7 +114,7 @@ bool OpenHelpPage(QPointer<HelpWindow>& window, QWidget* owner, const std::files
       StayOverHost(window, owner);
       QObject::connect(owner, &QObject::destroyed, window, &QObject::deleteLater);
     }
-    window->PlaceBeside(*owner);
+    window->PlaceBeside(*owner, mayCover);
   }
   window->ShowPage(page);
   window->show();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <filesystem>
 
@@ -21,8 +22,10 @@ class HelpWindow : public QWidget {
   explicit HelpWindow(QWidget* parent = nullptr);
   void ShowPage(const std::filesystem::path& page);
   QTextBrowser* Browser() const { return browser_; }
-  // Puts the window beside `owner`'s window, on the screen.
-  void PlaceBeside(const QWidget& owner);
+  // Puts the window beside `owner`'s window, on the screen. `mayCover` (in the coordinates
+  // of `owner`'s window) is the part of it the page may lie over when neither side has
+  // room for a readable page; without it, the page then goes over the window's right.
+  void PlaceBeside(const QWidget& owner, const QRect& mayCover = {});
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -34,6 +37,8 @@ class HelpWindow : public QWidget {
 // Shows `page` in the help window kept in `window` for `owner`, creating it when there is
 // none yet. When the page does not exist nothing opens and nothing is reported: the
 // manual is an optional part of an installation. Returns whether a page is shown.
-bool OpenHelpPage(QPointer<HelpWindow>& window, QWidget* owner, const std::filesystem::path& page);
+// `mayCover`: see HelpWindow::PlaceBeside.
+bool OpenHelpPage(QPointer<HelpWindow>& window, QWidget* owner, const std::filesystem::path& page,
+                  const QRect& mayCover = {});
 
 }  // namespace travalen

@@ -180,4 +180,16 @@ void StayOverHost(QWidget* window, QWidget* owner) {
   window->installEventFilter(new CentreOverOwner(window, owner));
 }
 
+QMargins FrameMargins(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
+  if (frame != client)
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+  if (const QWidget* parent = window.parentWidget()) return FrameMargins(*parent->window());
+  // Larger than most: a guess too large keeps a window on the screen and off its
+  // neighbour; one too small does not.
+  return {8, 30, 8, 8};
+}
+
 }  // namespace travalen

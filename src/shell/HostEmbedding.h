@@ -2,6 +2,7 @@
 // and keeping our dialogs above the host.
 #pragma once
 
+#include <QMargins>
 #include <QSize>
 #include <cstdint>
 #include <optional>
@@ -44,5 +45,10 @@ QWidget* DialogParent(QWidget* owner);
 // transient of the host, so that it stays above it and goes with it, and, unless it
 // places itself, it shows centred over `owner`'s window. Does nothing on its own.
 void StayOverHost(QWidget* window, QWidget* owner);
+
+// The frame the window manager draws around `window`, as margins. Before a window is on
+// the screen, and at times for a while after, the toolkit does not know it; then that of
+// the window it belongs to stands in for it, or a common frame's.
+QMargins FrameMargins(const QWidget& window);
 
 }  // namespace travalen

@@ -210,6 +210,9 @@ TEST(CourseLevelAids, ThePreviewNamesTheGroupsAndFollowsEveryEdit) {
   dialog.show();
   dialog.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  // The names open once the dialog is on the screen; the keyboard stays in the dialog.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return dialog.Preview() && QApplication::activeWindow() == &dialog; }));
 
   GroupPreviewWindow* preview = dialog.Preview();
   ASSERT_NE(preview, nullptr);
@@ -272,8 +275,8 @@ TEST(CourseLevelAids, ThePreviewShowsWholeLabelsAndWarnsOfStudiesInOneSeries) {
   CoursesTable courses = CoursesTable::Open(table);
   TControlCursos dialog(courses, false, prompts, dir / "help", nullptr, aids);
   dialog.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Preview() != nullptr; }));
   GroupPreviewWindow* preview = dialog.Preview();
-  ASSERT_NE(preview, nullptr);
   QApplication::processEvents();
 
   EXPECT_EQ(GroupNames(*preview), (QStringList{"BACH1A", "BACH1B"}));

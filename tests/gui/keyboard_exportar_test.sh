@@ -12,50 +12,17 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 [ -x "$bin/travalen" ] || { echo "keyboard_exportar_test: $bin/travalen is not built" >&2; exit 1; }
 [ -n "${DISPLAY:-}" ] || { echo "keyboard_exportar_test: no X display (run under xvfb-run)" >&2; exit 1; }
 
+name=keyboard_exportar_test
 work=$(mktemp -d /tmp/travalen-keyboard-test.XXXXXX)
-wm_pid=""
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" || true; fi
-  if [ -n "$wm_pid" ] && kill -0 "$wm_pid" 2>/dev/null; then kill "$wm_pid" || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "keyboard_exportar_test: $*" >&2
-  [ -e "$work/travalen.err" ] && { echo "--- travalen's errors"; cat "$work/travalen.err"; } >&2
-  exit 1
-}
-
-# Without a window manager no window gets the keyboard focus.
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-sleep 1
+# shellcheck source=x_session.sh
+. "$(dirname "$0")/x_session.sh"
+start_window_manager
 
 mkdir -p "$work/VTEMP" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$src/data/sample/seneca-export.xml" "$work/"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" TRAVALEN_EXCHANGE_DIR="$work/VTEMP"
 export QT_QPA_PLATFORM=xcb
-
-# The window that has the keyboard once `title` shows.
-window() {
-  local id=""
-  # Asked again rather than with --sync: xdotool stops with BadWindow when a window it is
-  # looking at closes under it, which is no failure of ours.
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || fail "no window named $1 appeared"
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-  sleep 0.3
-  echo "$id"
-}
-keys() { xdotool key --delay 60 "$@"; sleep 0.3; }
-type_text() { xdotool type --delay 20 "$1"; sleep 0.2; }
 
 "$bin/travalen" >"$work/travalen.out" 2>"$work/travalen.err" &
 app_pid=$!
