@@ -1,11 +1,14 @@
 // Fuzz target: any bytes as a Séneca export, loaded record by record (each record dropped
-// once visited) and loaded whole. The records visited, their values and the academic year
-// must be what the whole document gives, and the frame built from either alike.
+// once visited) and loaded whole (the records kept as names and texts). The records
+// visited, their values and the academic year must be what the whole document gives, and
+// the frame built from either alike.
 #include <libxml/tree.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,15 +23,21 @@ using namespace travalen;
 
 namespace {
 
-using Values = std::vector<std::pair<std::string, std::vector<std::string>>>;
+// The records of each block name ("seq"), in document order.
+using Values = std::map<std::string, std::vector<std::vector<std::string>>>;
 
-void Take(Values& values, BlockReader& reader, const std::string& seq, xmlNode* record) {
+// The current record's values: beyond the last one too, where a position reads as empty,
+// and by name.
+std::vector<std::string> Texts(const BlockReader& reader, std::size_t count) {
   std::vector<std::string> texts;
-  const std::size_t count = reader.SelectRecord(seq, record);
-  // Beyond the last value too, where a position reads as empty, and by name.
   for (std::size_t p = 0; p <= count; ++p) texts.push_back(reader.ValueText(p));
   texts.push_back(reader.NamedValueText("L_REQUNIDAD"));
-  values.push_back({seq, std::move(texts)});
+  return texts;
+}
+
+void Take(Values& values, BlockReader& reader, const std::string& seq, xmlNode* record) {
+  const std::size_t count = reader.SelectRecord(seq, record);
+  values[seq].push_back(Texts(reader, count));
 }
 
 bool Is(const xmlNode* node, const char* name) {
@@ -36,11 +45,11 @@ bool Is(const xmlNode* node, const char* name) {
          std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-// The records of the whole document, found here on their own: /SERVICIO/BLOQUE_DATOS/
-// grupo_datos/grupo_datos, in document order.
+// The records of the whole document as its reader gives them, block name by block name;
+// the names found here on their own: /SERVICIO/BLOQUE_DATOS/grupo_datos.
 Values WholeDocumentRecords(const SenecaDocument& doc) {
   Values values;
-  BlockReader reader;
+  std::set<std::string> seqs;
   const xmlNode* root = xmlDocGetRootElement(doc.Raw());
   if (root == nullptr || !Is(root, "SERVICIO")) return values;
   for (const xmlNode* container = root->children; container; container = container->next) {
@@ -48,11 +57,16 @@ Values WholeDocumentRecords(const SenecaDocument& doc) {
     for (xmlNode* block = container->children; block; block = block->next) {
       if (!Is(block, "grupo_datos")) continue;
       xmlChar* seq = xmlGetNoNsProp(block, reinterpret_cast<const xmlChar*>("seq"));
-      const std::string seqText = seq != nullptr ? reinterpret_cast<const char*>(seq) : "";
+      seqs.insert(seq != nullptr ? reinterpret_cast<const char*>(seq) : "");
       xmlFree(seq);
-      for (xmlNode* record = block->children; record; record = record->next)
-        if (Is(record, "grupo_datos")) Take(values, reader, seqText, record);
     }
+  }
+  BlockReader reader(doc);
+  for (const std::string& seq : seqs) {
+    const std::size_t records = reader.SelectBlockRecords(seq);
+    for (std::size_t r = 0; r < records; ++r)
+      values[seq].push_back(Texts(reader, reader.RecordValues(r)));
+    if (values[seq].empty()) values.erase(seq);
   }
   return values;
 }
