@@ -221,7 +221,7 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            report.resultFile = result;
            if (views != nullptr && (previous || views->alwaysGrids)) {
              port.ShowProgress("Preparando los horarios");
-             views->grids = ResultGrids(names, result, previous, report);
+             views->grids = ResultGrids(names, result, *document, previous, report);
            }
            // What Séneca would reject comes first, wherever the report is read.
            report.SortWorstFirst();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "importar/grids/ResultTimetable.h"
 #include "importar/grids/TimetableGrids.h"
@@ -31,6 +32,12 @@ std::optional<std::filesystem::path> KeepPreviousResult(const std::filesystem::p
 // The grids of the saved `result`, compared with `previous` when given. An earlier result
 // that cannot be read is said in the grids' changes, not thrown.
 TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
+                           const std::optional<std::filesystem::path>& previous,
+                           const ConversionReport& report);
+// The same with the saved result's bytes at hand (the file holds exactly these, compared
+// byte for byte when it was saved): they are read as they are, not from the disk again.
+TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
+                           std::string_view resultBytes,
                            const std::optional<std::filesystem::path>& previous,
                            const ConversionReport& report);
 

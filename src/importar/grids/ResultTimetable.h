@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -67,9 +68,11 @@ struct ResultTeacher {
   std::vector<ResultEntry> entries;
 };
 
-// The teacher blocks of the import document in `file`, in document order, read record by
-// record with libxml2 (as safely as any Séneca document). Throws TravalenError naming the
-// file when it cannot be read or is no XML.
+// The teacher blocks of the import document in `file`, in document order, streamed
+// through libxml2 (as safely as any Séneca document is loaded) without building a tree.
+// Throws TravalenError naming the file when it cannot be read or is no XML.
 std::vector<ResultTeacher> ReadResultTimetable(const std::filesystem::path& file);
+// The same from the document's bytes; `name` stands for the file in messages.
+std::vector<ResultTeacher> ReadResultTimetable(std::string_view bytes, const std::string& name);
 
 }  // namespace travalen
