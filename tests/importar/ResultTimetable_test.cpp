@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
+#include "seneca/ImportDocument.h"
 #include "seneca/SenecaDocument.h"
 
 namespace travalen {
@@ -128,6 +129,54 @@ TEST(ReadResultTimetable, RefusesWhatTheLoaderRefusesInItsWords) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find("«r.xml»"), std::string::npos) << e.what();
     }
+  }
+}
+
+// What importar gathers while it writes is what a reading of the written bytes gives, for
+// every byte a table text can hold, blank, white space only or among other characters, in
+// the encodings the writer writes itself and in one libxml2 writes.
+TEST(WrittenTimetable, GathersWhatTheWrittenBytesReadBackAs) {
+  std::vector<std::string> texts = {"",     " ",      "\t",     "\r\n", " \n ",
+                                    "  7 ", " a\tb ", "a&b<c>", "]]>",  "\x80\xF3"};
+  for (int byte = 0x20; byte <= 0xFF; ++byte) texts.push_back("x" + std::string(1, char(byte)));
+  const char* fields[] = {"N_DIASEMANA",    "X_TRAMO",      "X_DEPENDENCIA", "X_UNIDAD",
+                          "X_OFERTAMATRIG", "X_MATERIAOMG", "F_INICIO",      "F_FIN",
+                          "N_HORINI",       "N_HORFIN",     "X_ACTIVIDAD",   "D_OTRO"};
+  for (const char* declaration : {"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+                                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
+                                  "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>"}) {
+    SCOPED_TRACE(declaration);
+    auto doc = SenecaDocument::Parse(
+        std::string(declaration) + "<SERVICIO><BLOQUE_DATOS><g>2025</g></BLOQUE_DATOS></SERVICIO>",
+        "export.xml");
+    xmlNode* timetable = BuildImportFrame(doc->Raw(), "2025", "01/09/2025 10:00", texts.size());
+    StreamedImportDocument document(doc->Raw(), timetable);
+    WrittenTimetable written;
+    document.TellWrittenBlocks(&written);
+    for (const std::string& text : texts) {
+      const std::size_t one = 1;
+      document.Open("HORARIO_REGULAR_PROFESOR", &one);
+      document.Dato("X_EMPLEADO", text);
+      document.Dato("F_TOMAPOS", text);
+      document.Open("ACTIVIDAD");
+      for (const char* field : fields) document.Dato(field, text);
+      document.Close();
+      document.Close();
+    }
+    const std::vector<ResultTeacher> gathered = written.Take();
+    const std::vector<ResultTeacher> read = ReadResultTimetable(document.Finish(), "r.xml");
+    ASSERT_EQ(gathered.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      SCOPED_TRACE(Cp1252ToUtf8(texts[i]));
+      EXPECT_EQ(gathered[i].employee, read[i].employee);
+      EXPECT_EQ(gathered[i].takingUp, read[i].takingUp);
+      EXPECT_EQ(gathered[i].entries, read[i].entries);
+    }
+    EXPECT_EQ(read[0].employee, "");
+    EXPECT_EQ(read[5].employee, "7");
+    EXPECT_EQ(read[6].employee, "a\tb");
+    EXPECT_EQ(read[9].employee, "€ó");
   }
 }
 

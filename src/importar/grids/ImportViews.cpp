@@ -64,11 +64,10 @@ TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path
   return GridsOf(names, ReadResultTimetable(result), previous, report);
 }
 
-TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
-                           std::string_view resultBytes,
+TimetableGrids ResultGrids(const ExportNames& names, const std::vector<ResultTeacher>& written,
                            const std::optional<std::filesystem::path>& previous,
                            const ConversionReport& report) {
-  return GridsOf(names, ReadResultTimetable(resultBytes, PathUtf8(result)), previous, report);
+  return GridsOf(names, written, previous, report);
 }
 
 }  // namespace travalen

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <optional>
-#include <string_view>
+#include <vector>
 
 #include "importar/grids/ResultTimetable.h"
 #include "importar/grids/TimetableGrids.h"
@@ -34,10 +34,9 @@ std::optional<std::filesystem::path> KeepPreviousResult(const std::filesystem::p
 TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
                            const std::optional<std::filesystem::path>& previous,
                            const ConversionReport& report);
-// The same with the saved result's bytes at hand (the file holds exactly these, compared
-// byte for byte when it was saved): they are read as they are, not from the disk again.
-TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
-                           std::string_view resultBytes,
+// The same with the saved result's teacher blocks gathered while it was written
+// (WrittenTimetable), rather than read from the disk again.
+TimetableGrids ResultGrids(const ExportNames& names, const std::vector<ResultTeacher>& written,
                            const std::optional<std::filesystem::path>& previous,
                            const ConversionReport& report);
 

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "exchange/Text8.h"
 #include "seneca/SenecaDocument.h"
@@ -222,6 +223,37 @@ class ResultReader final : public DocumentEvents {
 };
 
 }  // namespace
+
+void WrittenTimetable::Open(std::string_view) {
+  ++depth_;
+  if (depth_ == 1) teachers_.emplace_back();
+  if (depth_ == 2) entry_ = &teachers_.back().entries.emplace_back();
+}
+
+void WrittenTimetable::Dato(const char* name, std::string_view text8) {
+  std::string* field = nullptr;
+  if (depth_ == 1) {
+    if (std::strcmp(name, "X_EMPLEADO") == 0) field = &teachers_.back().employee;
+    if (std::strcmp(name, "F_TOMAPOS") == 0) field = &teachers_.back().takingUp;
+  } else if (depth_ == 2) {
+    field = EntryField(*entry_, name);
+  }
+  if (field == nullptr) return;
+  // The one text node of the value, as a reading of the file finds it.
+  *field = Cp1252ToUtf8(text8);
+  if (field->find_first_not_of(" \t\n\r") == std::string::npos) {
+    field->clear();
+    return;
+  }
+  const std::size_t end = field->find_last_not_of(' ');
+  field->resize(end + 1);
+  field->erase(0, field->find_first_not_of(' '));
+}
+
+void WrittenTimetable::Close() {
+  if (depth_ == 2) entry_ = nullptr;
+  --depth_;
+}
 
 std::vector<ResultTeacher> ReadResultTimetable(const std::filesystem::path& file) {
   std::vector<ResultTeacher> teachers;
