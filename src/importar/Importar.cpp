@@ -202,8 +202,13 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            ExportNames names;  // for the grids: the export is read once
            // The grids' timetable, gathered as it is written: a region's result is tens
            // of megabytes, which would take half as long as the whole run to parse again.
+           // Only when the grids will be wanted: a run that replaces no earlier result and
+           // shows no grids does without.
            std::optional<WrittenTimetable> written;
-           if (views != nullptr) written.emplace();
+           std::error_code noResult;
+           if (views != nullptr && (views->alwaysGrids || std::filesystem::is_regular_file(
+                                                              ImportResultPath(file), noResult)))
+             written.emplace();
            std::optional<std::string> document = BuildImportDocument(
                session, file, port, report, names, written ? &*written : nullptr);
            if (!document) {
@@ -227,7 +232,10 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            report.resultFile = result;
            if (views != nullptr && (previous || views->alwaysGrids)) {
              port.ShowProgress("Preparando los horarios");
-             views->grids = ResultGrids(names, written->Take(), previous, report);
+             // Nothing gathered (an earlier result appeared while the run was under way):
+             // the new one is read back from the disk.
+             views->grids = written ? ResultGrids(names, written->Take(), previous, report)
+                                    : ResultGrids(names, result, previous, report);
            }
            // What Séneca would reject comes first, wherever the report is read.
            report.SortWorstFirst();

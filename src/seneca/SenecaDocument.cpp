@@ -477,6 +477,28 @@ void EndElementVisiting(void* context, const xmlChar* localName, const xmlChar* 
   closing->last = nullptr;
 }
 
+// Hands libxml2 the document piece by piece from where it already is: given the bytes
+// whole, libxml2 2.9 first copies them into a buffer of its own, tens of megabytes for a
+// region's result.
+struct BytesSource {
+  std::string_view rest;
+};
+
+int ReadFromBytes(void* context, char* buffer, int length) {
+  auto* source = static_cast<BytesSource*>(context);
+  const std::size_t count = std::min(source->rest.size(), static_cast<std::size_t>(length));
+  std::memcpy(buffer, source->rest.data(), count);
+  source->rest.remove_prefix(count);
+  return static_cast<int>(count);
+}
+
+int CloseBytes(void*) { return 0; }
+
+xmlDoc* ReadBytes(xmlParserCtxt* ctxt, std::string_view bytes, int options) {
+  BytesSource source{bytes};
+  return xmlCtxtReadIO(ctxt, ReadFromBytes, CloseBytes, &source, nullptr, nullptr, options);
+}
+
 // What every parse checks before libxml2 sees a byte.
 void CheckBeforeParsing(std::string_view bytes, const std::string& name) {
   if (bytes.empty())
@@ -610,8 +632,7 @@ void SenecaDocument::Stream(std::string_view bytes, const std::string& name,
   } done;
   // Without XML_PARSE_NOBLANKS, which would send white space to a handler of its own.
   constexpr int kStreamOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
-  xmlDoc* parsed = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                     nullptr, nullptr, kStreamOptions);
+  xmlDoc* parsed = ReadBytes(ctxt.get(), bytes, kStreamOptions);
   xmlFreeDoc(parsed);  // none is built; freed all the same should libxml2 start one
   if (streaming.failure) std::rethrow_exception(streaming.failure);
   if (streaming.documentType || ctxt->errNo == XML_ERR_USER_STOP) RefuseDocumentType(name);
@@ -639,8 +660,7 @@ std::unique_ptr<SenecaDocument> SenecaDocument::Parse(std::string_view bytes,
   auto ctxt = NewContext();
   if (visit != nullptr) ctxt->sax->endElementNs = EndElementVisiting;
   const VisitDuringParse visiting(visit);
-  xmlDoc* parsed = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                     nullptr, nullptr, kParseOptions);
+  xmlDoc* parsed = ReadBytes(ctxt.get(), bytes, kParseOptions);
   if (visit != nullptr) {
     try {
       visiting.RethrowFailure();

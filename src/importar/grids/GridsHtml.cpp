@@ -1,6 +1,7 @@
 // The week grids as one self-contained HTML page.
 #include "importar/grids/GridsHtml.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -102,19 +103,21 @@ void Element(std::string& out, const char* open, std::string_view text, const ch
   out += close;
 }
 
-bool GridHasErrors(const Grid& grid) {
-  for (const GridCell& cell : grid.cells)
-    if (cell.HasErrors()) return true;
-  for (const std::string& note : grid.notes)
-    if (note.rfind("Error", 0) == 0 || note.find(". Error: ") != std::string::npos) return true;
-  return false;
+bool NoteIsError(const std::string& note) {
+  return note.rfind("Error", 0) == 0 || note.find(". Error: ") != std::string::npos;
 }
 
-bool GridChanged(const Grid& grid) {
-  if (!grid.changes.empty()) return true;
-  for (const GridCell& cell : grid.cells)
-    if (cell.Changed()) return true;
-  return false;
+// Whether the grid has an error marked, and whether anything changed in it; the cells are
+// looked at once for both.
+void Marks(const Grid& grid, bool& errors, bool& changed) {
+  errors = std::any_of(grid.notes.begin(), grid.notes.end(), NoteIsError);
+  changed = !grid.changes.empty();
+  for (const GridCell& cell : grid.cells) {
+    if (errors && changed) return;
+    if (cell.entries.empty() && cell.before.empty()) continue;
+    errors = errors || cell.HasErrors();
+    changed = changed || cell.Changed();
+  }
 }
 
 std::string Hours(double hours) {
@@ -124,8 +127,10 @@ std::string Hours(double hours) {
 }
 
 void Flags(std::string& out, const Grid& grid) {
-  if (GridHasErrors(grid)) out += "<span class=\"flag err\">⚠ errores</span>";
-  if (GridChanged(grid)) out += "<span class=\"flag chg\">● cambios</span>";
+  bool errors = false, changed = false;
+  Marks(grid, errors, changed);
+  if (errors) out += "<span class=\"flag err\">⚠ errores</span>";
+  if (changed) out += "<span class=\"flag chg\">● cambios</span>";
 }
 
 void Index(std::string& out, const char* heading, const std::vector<Grid>& grids) {
