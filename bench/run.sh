@@ -65,7 +65,7 @@ echo
 echo "| Size | Document | SOLUC rows | libxml2 alone (floor) | exportar | importar | importar's result, libxml2 alone | importar replacing a result, with comparison and --horarios |"
 echo "|---|---|---|---|---|---|---|---|"
 
-declare -A exportMs importMs gridMs floorMs exportMb importMb floorMb
+declare -A exportMs importMs gridMs floorMs exportMb importMb floorMb importCpu gridCpu
 for k in "${scales[@]}"; do
   dir=$work/x$k
   python3 "$repo/bench/generate.py" document --scale "$k" --seed "$seed" --out "$dir"
@@ -89,10 +89,12 @@ for k in "${scales[@]}"; do
   cell() { echo "${1} ms (CPU $([[ $2 == 0 ]] && echo "<10" || echo "$2") ms), ${3} MB"; }
   # shellcheck disable=SC2154  # measure sets exp_*, imp_*, grid_*, floor_* and out_* by name
   ratios() { echo "; $(ratio "$1" "$floor_ms") the floor's time, $(ratio "$2" "$floor_mb") its memory"; }
-  echo "| $label | $size | $((solucPerSchool * k)) | $(cell "$floor_ms" "$floor_cpu" "$floor_mb") | $(cell "$exp_ms" "$exp_cpu" "$exp_mb")$(ratios "$exp_ms" "$exp_mb") | $(cell "$imp_ms" "$imp_cpu" "$imp_mb")$(ratios "$imp_ms" "$imp_mb") | $(cell "$out_ms" "$out_cpu" "$out_mb") | $(cell "$grid_ms" "$grid_cpu" "$grid_mb")$(ratios "$grid_ms" "$grid_mb"); $((grid_ms - imp_ms)) ms more than importar |"
+  echo "| $label | $size | $((solucPerSchool * k)) | $(cell "$floor_ms" "$floor_cpu" "$floor_mb") | $(cell "$exp_ms" "$exp_cpu" "$exp_mb")$(ratios "$exp_ms" "$exp_mb") | $(cell "$imp_ms" "$imp_cpu" "$imp_mb")$(ratios "$imp_ms" "$imp_mb") | $(cell "$out_ms" "$out_cpu" "$out_mb") | $(cell "$grid_ms" "$grid_cpu" "$grid_mb")$(ratios "$grid_ms" "$grid_mb"); CPU $((grid_cpu - imp_cpu)) ms more than importar's, $(ratio "$((grid_cpu - imp_cpu))" "$imp_cpu") its CPU |"
   exportMs[$k]=$exp_ms
   importMs[$k]=$imp_ms
   gridMs[$k]=$grid_ms
+  importCpu[$k]=$imp_cpu
+  gridCpu[$k]=$grid_cpu
   floorMs[$k]=$floor_ms
   exportMb[$k]=$exp_mb
   importMb[$k]=$imp_mb
@@ -111,7 +113,8 @@ if [[ -n ${exportMs[100]:-} ]]; then
   # 0.2 s of the allowance is the start-up a program has and xmllint does not need.
   limit=$((3 * floorMs[100] + 200))
   echo "- ×100 within 3 × its floor (${floorMs[100]} ms) + 200 ms = $limit ms: exportar $(verdict "${exportMs[100]} <= $limit") (${exportMs[100]} ms, $(ratio "${exportMs[100]}" "${floorMs[100]}")), importar $(verdict "${importMs[100]} <= $limit") (${importMs[100]} ms, $(ratio "${importMs[100]}" "${floorMs[100]}"))"
-  echo "- ×100 comparison and grids add at most the conversion's time: $(verdict "${gridMs[100]} - ${importMs[100]} <= ${importMs[100]}") ($((gridMs[100] - importMs[100])) ms added to ${importMs[100]} ms)"
+  # In CPU time: on a shared machine the wall time also counts what the others ran.
+  echo "- ×100 comparison and grids add at most the conversion's time (CPU): $(verdict "${gridCpu[100]} - ${importCpu[100]} <= ${importCpu[100]}") ($((gridCpu[100] - importCpu[100])) ms added to ${importCpu[100]} ms, $(ratio "$((gridCpu[100] - importCpu[100]))" "${importCpu[100]}"))"
   echo "- ×100 peak memory within 2 × the floor's (${floorMb[100]} MB): exportar $(verdict "${exportMb[100]} <= 2 * ${floorMb[100]}") (${exportMb[100]} MB, $(ratio "${exportMb[100]}" "${floorMb[100]}")), importar $(verdict "${importMb[100]} <= 2 * ${floorMb[100]}") (${importMb[100]} MB, $(ratio "${importMb[100]}" "${floorMb[100]}"))"
 fi
 if [[ -n ${exportMs[10]:-} && -n ${exportMs[100]:-} ]]; then

@@ -49,6 +49,13 @@ void WriteFileAtomically(
     const std::filesystem::path& target, const std::string& bytes,
     const std::function<void(const std::filesystem::path&)>& checkBeforeReplacing);
 
+// Gives the file `source` the second name `target`, replacing whatever `target` was, in
+// one step: a hard link made under a temporary name beside `target` and renamed over it.
+// The file's bytes are neither read nor copied. False, with nothing changed, where the
+// file system has no hard links (FAT, some network shares) or the link or the rename is
+// refused: the caller then copies.
+bool LinkFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // What the atomic save does with the new file before it replaces the target.
 enum class SaveCheck {
   None,

@@ -97,6 +97,23 @@ void WriteFileAtomically(const fs::path& target, const std::string& bytes,
   }
 }
 
+bool LinkFileAtomically(const fs::path& source, const fs::path& target) {
+  fs::path temporary;
+  bool linked = false;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts && !linked; ++attempt) {
+    temporary = TemporaryBeside(target);
+    linked = CreateHardLinkW(temporary.c_str(), source.c_str(), nullptr) != 0;
+    if (!linked && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  if (!linked) return false;
+  if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 #else
 
 namespace {
@@ -279,6 +296,33 @@ void WriteFileAtomically(const fs::path& target, const std::string& bytes,
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+bool LinkFileAtomically(const fs::path& source, const fs::path& target) {
+  // No signal handler here: a second name left behind by Ctrl+C costs no disk space and
+  // still tells by its name whose it was.
+  fs::path temporary;
+  bool linked = false;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts && !linked; ++attempt) {
+    temporary = TemporaryBeside(target);
+    linked = ::link(source.c_str(), temporary.c_str()) == 0;
+    if (!linked && errno != EEXIST) return false;
+  }
+  if (!linked) return false;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // A target that already was the same file leaves the temporary name in place.
+  struct stat left {};
+  if (::lstat(temporary.c_str(), &left) == 0) ::unlink(temporary.c_str());
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 #endif

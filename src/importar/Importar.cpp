@@ -129,10 +129,11 @@ void NoteTableRows(ConversionReport& report, const ImportTables& tables,
 }
 
 // The import document's bytes, or nothing when the school calendar is missing. The
-// tables are closed again when this returns, before anything is saved.
+// tables are closed again when this returns, before anything is saved. `written`, when
+// given, gathers the teacher blocks as they are written.
 std::optional<std::string> BuildImportDocument(Session& session, const std::filesystem::path& file,
                                                JobPort& port, ConversionReport& report,
-                                               ExportNames& names) {
+                                               ExportNames& names, WrittenTimetable* written) {
   port.ShowProgress("Abriendo tablas");
   ImportTables tables = OpenImportTables(session.exchangeDir);
   RefuseEmptyTable(tables.soluc, session.exchangeDir, kComputeFirst);
@@ -176,6 +177,7 @@ std::optional<std::string> BuildImportDocument(Session& session, const std::file
   // A region has a million values: each teacher block is written out as bytes as soon as
   // it is complete, so the document never stands whole in memory as a tree.
   StreamedImportDocument document(doc, timetable);
+  document.TellWrittenBlocks(written);
   WriteTeacherTimetables(document, school.dates, tables, report, exportKeys);
   return document.Finish();
 }
@@ -198,8 +200,17 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            ConversionReport report;
            report.direction = ConversionDirection::Importar;
            ExportNames names;  // for the grids: the export is read once
-           std::optional<std::string> document =
-               BuildImportDocument(session, file, port, report, names);
+           // The grids' timetable, gathered as it is written: a region's result is tens
+           // of megabytes, which would take half as long as the whole run to parse again.
+           // Only when the grids will be wanted: a run that replaces no earlier result and
+           // shows no grids does without.
+           std::optional<WrittenTimetable> written;
+           std::error_code noResult;
+           if (views != nullptr && (views->alwaysGrids || std::filesystem::is_regular_file(
+                                                              ImportResultPath(file), noResult)))
+             written.emplace();
+           std::optional<std::string> document = BuildImportDocument(
+               session, file, port, report, names, written ? &*written : nullptr);
            if (!document) {
              busy.Clear();
              port.ShowMessage(kNoCalendar, MessageKind::Warning);
@@ -221,7 +232,10 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            report.resultFile = result;
            if (views != nullptr && (previous || views->alwaysGrids)) {
              port.ShowProgress("Preparando los horarios");
-             views->grids = ResultGrids(names, result, previous, report);
+             // Nothing gathered (an earlier result appeared while the run was under way):
+             // the new one is read back from the disk.
+             views->grids = written ? ResultGrids(names, written->Take(), previous, report)
+                                    : ResultGrids(names, result, previous, report);
            }
            // What Séneca would reject comes first, wherever the report is read.
            report.SortWorstFirst();

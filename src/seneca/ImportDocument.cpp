@@ -178,6 +178,7 @@ void StreamedImportDocument::Reserve(std::size_t blockBytes) {
 }
 
 void StreamedImportDocument::Open(std::string_view seq, const std::size_t* registros) {
+  if (listener_ != nullptr) listener_->Open(seq);
   if (direct_) {
     direct_->Open(seq, registros);
     return;
@@ -189,6 +190,7 @@ void StreamedImportDocument::Open(std::string_view seq, const std::size_t* regis
 }
 
 void StreamedImportDocument::Dato(const char* name, std::string_view text8) {
+  if (listener_ != nullptr) listener_->Dato(name, text8);
   if (direct_) {
     direct_->Dato(name, text8);
     return;
@@ -197,6 +199,7 @@ void StreamedImportDocument::Dato(const char* name, std::string_view text8) {
 }
 
 void StreamedImportDocument::Close() {
+  if (listener_ != nullptr) listener_->Close();
   if (direct_) {
     direct_->Close();
     return;

@@ -39,6 +39,16 @@ void AppendDato(xmlNode* block, const char* name, const std::string& text);
 // is added. Throws TravalenError when the encoding cannot be written.
 std::string SerializeImportDocument(xmlDoc* doc);
 
+// Told every block and value the import document is given, as they are given: the
+// texts in 8 bits, before any escaping or encoding.
+class WrittenBlocks {
+ public:
+  virtual ~WrittenBlocks() = default;
+  virtual void Open(std::string_view seq) = 0;
+  virtual void Dato(const char* name, std::string_view text8) = 0;
+  virtual void Close() = 0;
+};
+
 // Writes the import document block by block, so that a region's timetable never has to
 // stand in memory as a tree: the frame is written by libxml2 at once around the empty
 // timetable block, and in UTF-8, ISO-8859-1 and Windows-1252 (TimetableBytes) we write
@@ -63,6 +73,9 @@ class StreamedImportDocument {
   // not copied again each time it outgrows its buffer.
   void Reserve(std::size_t blockBytes);
 
+  // Tells `listener` (which must outlive the writing) every block and value from here on.
+  void TellWrittenBlocks(WrittenBlocks* listener) { listener_ = listener; }
+
   // True when we write the blocks' bytes ourselves.
   bool WritesBlockBytes() const { return direct_.has_value(); }
 
@@ -76,6 +89,7 @@ class StreamedImportDocument {
   std::string tail_;   // what follows the timetable block's children
   std::optional<BlockBytesWriter> direct_;
   std::vector<xmlNode*> open_;  // the blocks open, when built as a tree
+  WrittenBlocks* listener_ = nullptr;
 };
 
 // Where the result of importing `xmlFile` goes: "ResultadoVelmora" followed by the

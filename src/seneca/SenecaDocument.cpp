@@ -300,11 +300,31 @@ void RefuseUnreadableEncoding(std::string_view bytes, const std::string& name) {
   if (!ReadableEncoding(encoding, width)) RefuseEncoding(name, encoding);
 }
 
+// The text of a document whose code units are single bytes, read as CodeUnits reads any:
+// a byte that is not ASCII never equals what the scan below looks for, so it needs no
+// translating. A region's result is tens of megabytes, most of it tags.
+class ByteUnits {
+ public:
+  explicit ByteUnits(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t Size() const { return bytes_.size(); }
+  char At(std::size_t i) const { return bytes_[i]; }
+  std::size_t Find(char c, std::size_t from) const {
+    if (from >= bytes_.size()) return bytes_.size();
+    const void* found = std::memchr(bytes_.data() + from, c, bytes_.size() - from);
+    return found == nullptr
+               ? bytes_.size()
+               : static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
 // True when some start tag holds more than kMaxAttributesPerElement attributes (counted
 // by their "=" outside quoted values). One pass over the text; comments, CDATA sections,
 // processing instructions and declarations are stepped over.
-bool HasElementWithTooManyAttributes(std::string_view bytes) {
-  const CodeUnits text(bytes);
+template <typename Units>
+bool HasElementWithTooManyAttributes(const Units& text) {
   const std::size_t size = text.Size();
   auto startsAt = [&](std::size_t i, std::string_view word) {
     if (i + word.size() > size) return false;
@@ -329,7 +349,10 @@ bool HasElementWithTooManyAttributes(std::string_view bytes) {
       for (++i; i < size; ++i) {
         const char c = text.At(i);
         if (quote != 0) {
-          if (c == quote) quote = 0;
+          // To the end of the value at once: the values are most of a tag.
+          i = text.Find(quote, i);
+          if (i >= size) break;
+          quote = 0;
         } else if (c == '"' || c == '\'') {
           quote = c;
         } else if (c == '=') {
@@ -342,6 +365,12 @@ bool HasElementWithTooManyAttributes(std::string_view bytes) {
     }
   }
   return false;
+}
+
+bool HasElementWithTooManyAttributes(std::string_view bytes) {
+  const CodeUnits units(bytes);
+  return units.Width() == 1 ? HasElementWithTooManyAttributes(ByteUnits(bytes))
+                            : HasElementWithTooManyAttributes(units);
 }
 
 std::unique_ptr<xmlParserCtxt, ParserContextFree> NewContext() {
@@ -492,16 +521,168 @@ class QuietLibxml2 {
   void* savedContext_;
 };
 
-// libxml2's read callback over the bytes not yet handed to it.
-int ReadPiece(void* context, char* buffer, int length) {
-  auto* unread = static_cast<std::string_view*>(context);
-  const std::size_t count = std::min(unread->size(), static_cast<std::size_t>(length));
-  std::memcpy(buffer, unread->data(), count);
-  unread->remove_prefix(count);
+// Hands libxml2 the document piece by piece from where it already is: given the bytes
+// whole, libxml2 2.9 first copies them into a buffer of its own, tens of megabytes for a
+// region's result.
+struct BytesSource {
+  std::string_view rest;
+};
+
+int ReadFromBytes(void* context, char* buffer, int length) {
+  auto* source = static_cast<BytesSource*>(context);
+  const std::size_t count = std::min(source->rest.size(), static_cast<std::size_t>(length));
+  std::memcpy(buffer, source->rest.data(), count);
+  source->rest.remove_prefix(count);
   return static_cast<int>(count);
 }
 
+int CloseBytes(void*) { return 0; }
+
+xmlDoc* ReadBytes(xmlParserCtxt* ctxt, std::string_view bytes, int options) {
+  BytesSource source{bytes};
+  const QuietLibxml2 quiet;
+  return xmlCtxtReadIO(ctxt, ReadFromBytes, CloseBytes, &source, nullptr, nullptr, options);
+}
+
+// What every parse checks before libxml2 sees a byte.
+void CheckBeforeParsing(std::string_view bytes, const std::string& name) {
+  if (bytes.empty())
+    throw TravalenError("El archivo " + Utf8Name(name) +
+                        " está vacío. Vuelva a descargar la exportación de Séneca.");
+  if (bytes.size() > kMaxDocumentBytes) RefuseTooLarge(name);
+  RegisterXmlEncodings();
+  RefuseUnreadableEncoding(bytes, name);
+  if (HasElementWithTooManyAttributes(bytes)) RefuseManyAttributes(name);
+}
+
+// A streamed reading under way: libxml2 calls back with its parser context only, and a
+// parse runs on one thread from start to end.
+struct Streaming {
+  DocumentEvents* events;
+  std::exception_ptr failure;  // what `events` threw: it may not cross libxml2, which is C
+  bool documentType = false;
+};
+thread_local Streaming* tStreaming = nullptr;
+
+// Runs `step` with the events of the reading; what it throws stops the parse and is
+// thrown again once libxml2 has returned.
+template <typename Step>
+void Streamed(void* context, Step step) {
+  try {
+    step(*tStreaming->events);
+  } catch (...) {
+    tStreaming->failure = std::current_exception();
+    xmlStopParser(static_cast<xmlParserCtxt*>(context));
+  }
+}
+
+void StreamStartElement(void* context, const xmlChar* localName, const xmlChar* prefix,
+                        const xmlChar* uri, int, const xmlChar**, int attributeCount, int,
+                        const xmlChar** attributes) {
+  Streamed(context, [&](DocumentEvents& events) {
+    events.StartElement(ElementStart(localName, prefix, uri, attributeCount, attributes));
+  });
+}
+
+void StreamEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  Streamed(context, [](DocumentEvents& events) { events.EndElement(); });
+}
+
+std::string_view View(const xmlChar* text, int length) {
+  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)};
+}
+
+void StreamText(void* context, const xmlChar* text, int length) {
+  Streamed(context, [&](DocumentEvents& events) { events.Text(View(text, length), false); });
+}
+
+void StreamCdata(void* context, const xmlChar* text, int length) {
+  Streamed(context, [&](DocumentEvents& events) { events.Text(View(text, length), true); });
+}
+
+void StreamComment(void* context, const xmlChar*) {
+  Streamed(context, [](DocumentEvents& events) { events.Other(); });
+}
+
+void StreamInstruction(void* context, const xmlChar*, const xmlChar*) {
+  Streamed(context, [](DocumentEvents& events) { events.Other(); });
+}
+
+// As StopAtDocumentType, with no document to record the declaration in.
+void StreamDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  tStreaming->documentType = true;
+  xmlStopParser(static_cast<xmlParserCtxt*>(context));
+}
+
+bool SameText(const xmlChar* text, const char* name) {
+  return text != nullptr && std::strcmp(reinterpret_cast<const char*>(text), name) == 0;
+}
+
 }  // namespace
+
+bool ElementStart::Is(const char* name) const {
+  return prefix_ == nullptr && uri_ == nullptr && SameText(name_, name);
+}
+
+std::optional<std::string_view> ElementStart::NoNamespaceAttribute(const char* name) const {
+  for (int i = 0; i < count_; ++i) {
+    const xmlChar* const* attribute = attributes_ + 5 * i;
+    if (attribute[1] == nullptr && attribute[2] == nullptr && SameText(attribute[0], name))
+      return std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                              static_cast<std::size_t>(attribute[4] - attribute[3]));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> ElementStart::FirstAttribute(const char* name) const {
+  for (int i = 0; i < count_; ++i) {
+    const xmlChar* const* attribute = attributes_ + 5 * i;
+    // A prefix without a namespace stays part of the name ("x:nombre_dato").
+    if (!(attribute[1] != nullptr && attribute[2] == nullptr) && SameText(attribute[0], name))
+      return std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                              static_cast<std::size_t>(attribute[4] - attribute[3]));
+  }
+  return std::nullopt;
+}
+
+void SenecaDocument::Stream(const std::filesystem::path& file, DocumentEvents& events) {
+  Stream(ReadDocumentFile(file), PathUtf8(file), events);
+}
+
+void SenecaDocument::Stream(std::string_view bytes, const std::string& name,
+                            DocumentEvents& events) {
+  CheckBeforeParsing(bytes, name);
+  auto ctxt = NewContext();
+  // Nothing of the tree builder: no document, no nodes. White space between elements
+  // comes as text (there is no tree to tell it from content), as it would in a text node
+  // that the tree reading then drops.
+  xmlSAXHandler& sax = *ctxt->sax;
+  sax.startDocument = nullptr;
+  sax.endDocument = nullptr;
+  sax.startElement = nullptr;
+  sax.endElement = nullptr;
+  sax.reference = nullptr;
+  sax.startElementNs = StreamStartElement;
+  sax.endElementNs = StreamEndElement;
+  sax.characters = StreamText;
+  sax.ignorableWhitespace = StreamText;
+  sax.cdataBlock = StreamCdata;
+  sax.comment = StreamComment;
+  sax.processingInstruction = StreamInstruction;
+  sax.internalSubset = StreamDocumentType;
+  Streaming streaming{&events, nullptr};
+  tStreaming = &streaming;
+  struct Done {
+    ~Done() { tStreaming = nullptr; }
+  } done;
+  // Without XML_PARSE_NOBLANKS, which would send white space to a handler of its own.
+  constexpr int kStreamOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+  xmlDoc* parsed = ReadBytes(ctxt.get(), bytes, kStreamOptions);
+  xmlFreeDoc(parsed);  // none is built; freed all the same should libxml2 start one
+  if (streaming.failure) std::rethrow_exception(streaming.failure);
+  if (streaming.documentType || ctxt->errNo == XML_ERR_USER_STOP) RefuseDocumentType(name);
+  if (!ctxt->wellFormed) throw TravalenError(ParseErrorText(xmlCtxtGetLastError(ctxt.get()), name));
+}
 
 std::unique_ptr<SenecaDocument> SenecaDocument::Load(const std::filesystem::path& file) {
   return Parse(ReadDocumentFile(file), PathUtf8(file), nullptr);
@@ -520,26 +701,14 @@ std::unique_ptr<SenecaDocument> SenecaDocument::Parse(std::string_view bytes,
 std::unique_ptr<SenecaDocument> SenecaDocument::Parse(std::string_view bytes,
                                                       const std::string& name,
                                                       const RecordVisit* visit) {
-  if (bytes.empty())
-    throw TravalenError("El archivo " + Utf8Name(name) +
-                        " está vacío. Vuelva a descargar la exportación de Séneca.");
-  if (bytes.size() > kMaxDocumentBytes) RefuseTooLarge(name);
-  RegisterXmlEncodings();
-  RefuseUnreadableEncoding(bytes, name);
-  if (HasElementWithTooManyAttributes(bytes)) RefuseManyAttributes(name);
+  CheckBeforeParsing(bytes, name);
   auto ctxt = NewContext();
   ctxt->sax->endElementNs = EndElementReading;
   // Loaded whole, the records are kept as names and texts; loaded record by record, the
   // visit takes what it needs and nothing is kept.
   auto store = visit == nullptr ? std::make_unique<RecordStore>() : nullptr;
   const ReadingRecords reading(visit, store.get());
-  // Handed to libxml2 a piece at a time, as from a file: given the whole memory at once it
-  // copies it, and converts an ISO-8859-1 document whole into UTF-8 before reading it; two
-  // more copies of a region's export.
-  std::string_view unread = bytes;
-  const QuietLibxml2 quiet;
-  xmlDoc* parsed =
-      xmlCtxtReadIO(ctxt.get(), ReadPiece, nullptr, &unread, nullptr, nullptr, kParseOptions);
+  xmlDoc* parsed = ReadBytes(ctxt.get(), bytes, kParseOptions);
   try {
     reading.RethrowFailure();
   } catch (...) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ class RecordStore;
 // an external entity; text nodes made only of white space are dropped, as the Windows
 // XML service does by default. Loaded whole, the records' values are kept apart from the
 // tree (RecordStore) and read through BlockReader; the tree keeps everything else.
+class DocumentEvents;
+
 class SenecaDocument {
  public:
   // Throws TravalenError naming the file, the line and the parser's message when the
@@ -43,6 +46,13 @@ class SenecaDocument {
   static std::unique_ptr<SenecaDocument> Parse(std::string_view bytes, const std::string& name,
                                                const RecordVisit* visit);
 
+  // Reads the file as Load does, with the same refusals and the same messages, but
+  // builds no tree: what the parser meets is handed to `events` as it comes. A result
+  // of a region, a million values, is read in about the time libxml2 takes to parse it.
+  static void Stream(const std::filesystem::path& file, DocumentEvents& events);
+  // The same from bytes in memory; `name` stands for the file in messages.
+  static void Stream(std::string_view bytes, const std::string& name, DocumentEvents& events);
+
   ~SenecaDocument();
   SenecaDocument(const SenecaDocument&) = delete;
   SenecaDocument& operator=(const SenecaDocument&) = delete;
@@ -59,6 +69,47 @@ class SenecaDocument {
   xmlDoc* doc_;
   std::string name_;
   std::unique_ptr<RecordStore> records_;
+};
+
+// An element as a streamed reading meets its start tag. Names and values are UTF-8; they
+// stay valid only during the call that hands them over.
+class ElementStart {
+ public:
+  ElementStart(const unsigned char* name, const unsigned char* prefix, const unsigned char* uri,
+               int attributeCount, const unsigned char** attributes)
+      : name_(name), prefix_(prefix), uri_(uri), count_(attributeCount), attributes_(attributes) {}
+
+  // The element is named `name`, without prefix or namespace, as IsElement sees it.
+  bool Is(const char* name) const;
+  // The value of the attribute `name` that has no namespace, as xmlGetNoNsProp reads it;
+  // null when there is none.
+  std::optional<std::string_view> NoNamespaceAttribute(const char* name) const;
+  // The value of the first attribute called `name`, in a namespace or not (an undeclared
+  // prefix makes it another name), as a walk over a tree node's attributes finds it;
+  // null when there is none. Only compared with plain names: a value holding "&" may
+  // keep it as "&#38;".
+  std::optional<std::string_view> FirstAttribute(const char* name) const;
+
+ private:
+  const unsigned char* name_;
+  const unsigned char* prefix_;
+  const unsigned char* uri_;
+  int count_;
+  const unsigned char** attributes_;  // five pointers per attribute, as libxml2 gives them
+};
+
+// What a streamed reading (SenecaDocument::Stream) is told, in document order. A tree
+// read the same way would hold a text node for each run of Text between two other
+// events.
+class DocumentEvents {
+ public:
+  virtual ~DocumentEvents() = default;
+  virtual void StartElement(const ElementStart& element) = 0;
+  virtual void EndElement() = 0;
+  // A piece of text of the element open, UTF-8, or of a CDATA section (`cdata`).
+  virtual void Text(std::string_view text, bool cdata) = 0;
+  // A comment or a processing instruction inside the element open.
+  virtual void Other() {}
 };
 
 // `node` is an element named `name`, without namespace, as every element of a Séneca

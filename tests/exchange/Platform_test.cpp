@@ -154,6 +154,29 @@ TEST(Platform, WriteFileAtomicallyFailsNamingTheTargetAndLeavesNothingBehind) {
   EXPECT_EQ(ReadFile(folder / "inside"), "kept");
 }
 
+// The earlier result kept under a second name: the target replaced whole, nothing left
+// under a temporary name, and the file's bytes stay when a new file takes the first name.
+TEST(Platform, LinkFileAtomicallyGivesTheFileASecondNameInOneStep) {
+  TempDir dir;
+  const fs::path result = dir / "Resultado.xml";
+  const fs::path kept = dir / "Resultado.anterior.xml";
+  WriteFile(result, "primero");
+  WriteFile(kept, "el de antes, más largo");
+  ASSERT_TRUE(LinkFileAtomically(result, kept));
+  EXPECT_EQ(ReadFile(kept), "primero");
+  EXPECT_EQ(FileNames(dir.path()),
+            (std::vector<std::string>{"Resultado.anterior.xml", "Resultado.xml"}));
+  ASSERT_TRUE(LinkFileAtomically(result, kept)) << "already the same file";
+  EXPECT_EQ(FileNames(dir.path()),
+            (std::vector<std::string>{"Resultado.anterior.xml", "Resultado.xml"}));
+  WriteFileAtomically(result, "segundo");
+  EXPECT_EQ(ReadFile(kept), "primero");
+  EXPECT_EQ(ReadFile(result), "segundo");
+  // Nothing to link: nothing changes.
+  EXPECT_FALSE(LinkFileAtomically(dir / "no-existe.xml", kept));
+  EXPECT_EQ(ReadFile(kept), "primero");
+}
+
 #ifndef _WIN32
 // Whoever has the old file open while it is replaced (the timetable program reading an
 // earlier result, a second window) keeps reading the old content whole: the new content

@@ -1,7 +1,10 @@
 // The week grids as one self-contained HTML page.
 #include "importar/grids/GridsHtml.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 namespace travalen {
 
@@ -58,46 +61,63 @@ ul.changes li{color:#7a4a00}
 }
 )";
 
-void Escaped(std::string& out, const std::string& text) {
-  for (const char c : text) {
-    switch (c) {
+// Appends `text` with what HTML reads as markup escaped; the runs between such characters
+// go in whole, since the page is tens of megabytes for a region.
+void Escaped(std::string& out, std::string_view text) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* entity = nullptr;
+    switch (text[i]) {
       case '&':
-        out += "&amp;";
+        entity = "&amp;";
         break;
       case '<':
-        out += "&lt;";
+        entity = "&lt;";
         break;
       case '>':
-        out += "&gt;";
+        entity = "&gt;";
         break;
       case '"':
-        out += "&quot;";
+        entity = "&quot;";
         break;
       default:
-        out += c;
+        continue;
     }
+    out.append(text, from, i - from);
+    out += entity;
+    from = i + 1;
   }
+  out.append(text, from, text.size() - from);
 }
 
-std::string Esc(const std::string& text) {
+std::string Esc(std::string_view text) {
   std::string out;
   Escaped(out, text);
   return out;
 }
 
-bool GridHasErrors(const Grid& grid) {
-  for (const GridCell& cell : grid.cells)
-    if (cell.HasErrors()) return true;
-  for (const std::string& note : grid.notes)
-    if (note.rfind("Error", 0) == 0 || note.find(". Error: ") != std::string::npos) return true;
-  return false;
+// <tag class="cls">text</tag>, escaped.
+void Element(std::string& out, const char* open, std::string_view text, const char* close) {
+  out += open;
+  Escaped(out, text);
+  out += close;
 }
 
-bool GridChanged(const Grid& grid) {
-  if (!grid.changes.empty()) return true;
-  for (const GridCell& cell : grid.cells)
-    if (cell.Changed()) return true;
-  return false;
+bool NoteIsError(const std::string& note) {
+  return note.rfind("Error", 0) == 0 || note.find(". Error: ") != std::string::npos;
+}
+
+// Whether the grid has an error marked, and whether anything changed in it; the cells are
+// looked at once for both.
+void Marks(const Grid& grid, bool& errors, bool& changed) {
+  errors = std::any_of(grid.notes.begin(), grid.notes.end(), NoteIsError);
+  changed = !grid.changes.empty();
+  for (const GridCell& cell : grid.cells) {
+    if (errors && changed) return;
+    if (cell.entries.empty() && cell.before.empty()) continue;
+    errors = errors || cell.HasErrors();
+    changed = changed || cell.Changed();
+  }
 }
 
 std::string Hours(double hours) {
@@ -107,8 +127,10 @@ std::string Hours(double hours) {
 }
 
 void Flags(std::string& out, const Grid& grid) {
-  if (GridHasErrors(grid)) out += "<span class=\"flag err\">⚠ errores</span>";
-  if (GridChanged(grid)) out += "<span class=\"flag chg\">● cambios</span>";
+  bool errors = false, changed = false;
+  Marks(grid, errors, changed);
+  if (errors) out += "<span class=\"flag err\">⚠ errores</span>";
+  if (changed) out += "<span class=\"flag chg\">● cambios</span>";
 }
 
 void Index(std::string& out, const char* heading, const std::vector<Grid>& grids) {
@@ -116,7 +138,9 @@ void Index(std::string& out, const char* heading, const std::vector<Grid>& grids
   out += heading;
   out += "</h3><ul>";
   for (const Grid& grid : grids) {
-    out += "<li><a href=\"#" + grid.anchor + "\">";
+    out += "<li><a href=\"#";
+    out += grid.anchor;
+    out += "\">";
     Escaped(out, grid.title);
     out += "</a>";
     Flags(out, grid);
@@ -134,12 +158,12 @@ void Entry(std::string& out, const GridEntry& e, bool withTeacher) {
   Escaped(out, e.title);
   if (e.duty) out += " <span class=\"kind\">(actividad)</span>";
   out += "</span>";
-  if (!e.group.empty()) out += "<span class=\"group\">" + Esc(e.group) + "</span>";
-  if (!e.room.empty()) out += "<span class=\"room\">" + Esc(e.room) + "</span>";
-  if (withTeacher) out += "<span class=\"teacher\">" + Esc(e.teacher) + "</span>";
-  if (!e.dates.empty()) out += "<span class=\"dates\">" + Esc(e.dates) + "</span>";
+  if (!e.group.empty()) Element(out, "<span class=\"group\">", e.group, "</span>");
+  if (!e.room.empty()) Element(out, "<span class=\"room\">", e.room, "</span>");
+  if (withTeacher) Element(out, "<span class=\"teacher\">", e.teacher, "</span>");
+  if (!e.dates.empty()) Element(out, "<span class=\"dates\">", e.dates, "</span>");
   for (const std::string& error : e.errors)
-    out += "<span class=\"err\">⚠ " + Esc(error) + "</span>";
+    Element(out, "<span class=\"err\">⚠ ", error, "</span>");
   if (e.changed) out += "<span class=\"chg\">● cambiado</span>";
   out += "</div>";
 }
@@ -150,43 +174,66 @@ void Lines(std::string& out, const char* cls, const char* heading,
   out += "<p class=\"" + std::string(cls) + "-h\"><b>";
   out += heading;
   out += "</b></p><ul class=\"" + std::string(cls) + "\">";
-  for (const std::string& line : lines) out += "<li>" + Esc(line) + "</li>";
+  for (const std::string& line : lines) Element(out, "<li>", line, "</li>");
   out += "</ul>";
 }
 
-void Section(std::string& out, const TimetableGrids& grids, const Grid& grid) {
+// What every grid's table has the same: its head, and the head cell of each row.
+struct TableFrame {
+  std::string head;
+  std::vector<std::string> rows;
+};
+
+TableFrame Frame(const TimetableGrids& grids) {
+  TableFrame frame;
+  frame.head = "<table><thead><tr><th>Tramo</th>";
+  for (const int day : grids.days) {
+    frame.head += "<th>";
+    frame.head += DayName(day);
+    frame.head += "</th>";
+  }
+  frame.head += "</tr></thead><tbody>";
+  for (const ExportNames::Slot& slot : grids.timeSlots) {
+    std::string& row = frame.rows.emplace_back("<tr><th><span class=\"slot\">");
+    Escaped(row, slot.label);
+    row += "</span><span class=\"time\">" + ClockTime(slot.start) + "–" + ClockTime(slot.end) +
+           "</span></th>";
+  }
+  return frame;
+}
+
+void Section(std::string& out, const TimetableGrids& grids, const TableFrame& frame,
+             const Grid& grid) {
   const bool group = grid.kind == Grid::Kind::Group;
   out += "<section class=\"grid ";
   out += group ? "group" : "teacher";
-  out += "\" id=\"" + grid.anchor + "\"><h2>";
+  out += "\" id=\"";
+  out += grid.anchor;
+  out += "\"><h2>";
   Escaped(out, grid.title);
   out += "</h2><p class=\"sub\">";
   out += group ? "Grupo" : "Profesor";
   out += " · ";
   Escaped(out, grid.subtitle);
-  out += "</p><table><thead><tr><th>Tramo</th>";
-  for (const int day : grids.days) {
-    out += "<th>";
-    out += DayName(day);
-    out += "</th>";
-  }
-  out += "</tr></thead><tbody>";
+  out += "</p>";
+  out += frame.head;
   for (std::size_t row = 0; row < grids.timeSlots.size(); ++row) {
-    const ExportNames::Slot& slot = grids.timeSlots[row];
-    out += "<tr><th><span class=\"slot\">" + Esc(slot.label) + "</span><span class=\"time\">" +
-           ClockTime(slot.start) + "–" + ClockTime(slot.end) + "</span></th>";
+    out += frame.rows[row];
     for (const int day : grids.days) {
       const GridCell& cell = grid.At(row, day);
       out += cell.Changed() ? "<td class=\"changed\">" : "<td>";
       for (const GridEntry& entry : cell.entries) Entry(out, entry, group);
       for (const std::string& line : cell.before)
-        out += "<div class=\"before\">" + Esc(line) + "</div>";
+        Element(out, "<div class=\"before\">", line, "</div>");
       out += "</td>";
     }
     out += "</tr>";
   }
-  out += "</tbody></table><p class=\"totals\">Horas de clase: " + Hours(grid.lessonHours) +
-         " · Horas de guardia y otras actividades: " + Hours(grid.dutyHours) + "</p>";
+  out += "</tbody></table><p class=\"totals\">Horas de clase: ";
+  out += Hours(grid.lessonHours);
+  out += " · Horas de guardia y otras actividades: ";
+  out += Hours(grid.dutyHours);
+  out += "</p>";
   Lines(out, "notes", "Fuera de la tabla y avisos", grid.notes);
   Lines(out, "changes", "Cambios respecto al resultado anterior", grid.changes);
   out += "</section>\n";
@@ -229,8 +276,9 @@ std::string TimetableGridsHtml(const TimetableGrids& grids) {
   Index(out, "Profesores", grids.teachers);
   Index(out, "Grupos", grids.groups);
   out += "</nav></header>\n";
-  for (const Grid& grid : grids.teachers) Section(out, grids, grid);
-  for (const Grid& grid : grids.groups) Section(out, grids, grid);
+  const TableFrame frame = Frame(grids);
+  for (const Grid& grid : grids.teachers) Section(out, grids, frame, grid);
+  for (const Grid& grid : grids.groups) Section(out, grids, frame, grid);
   out += "</body></html>\n";
   return out;
 }

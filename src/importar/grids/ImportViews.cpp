@@ -14,6 +14,10 @@ std::optional<std::filesystem::path> KeepPreviousResult(const std::filesystem::p
   // Anything but a file there is for the save itself to refuse, with its own words.
   if (!std::filesystem::is_regular_file(result, error)) return std::nullopt;
   const std::filesystem::path kept = PreviousResultPath(result);
+  // The earlier file itself takes the second name, its bytes untouched: a region's result
+  // is tens of megabytes, and the new result then takes the first name as a new file (the
+  // earlier one is never written over). Where the disk has no such links, a copy.
+  if (LinkFileAtomically(result, kept)) return kept;
   std::ifstream in(result, std::ios::binary);
   std::ostringstream bytes;
   if (in) bytes << in.rdbuf();
@@ -32,10 +36,11 @@ std::optional<std::filesystem::path> KeepPreviousResult(const std::filesystem::p
   return kept;
 }
 
-TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
-                           const std::optional<std::filesystem::path>& previous,
-                           const ConversionReport& report) {
-  const std::vector<ResultTeacher> current = ReadResultTimetable(result);
+namespace {
+
+TimetableGrids GridsOf(const ExportNames& names, const std::vector<ResultTeacher>& current,
+                       const std::optional<std::filesystem::path>& previous,
+                       const ConversionReport& report) {
   std::optional<std::vector<ResultTeacher>> earlier;
   std::string unreadable;
   if (previous) {
@@ -49,6 +54,20 @@ TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path
   TimetableGrids grids = BuildTimetableGrids(names, current, report, earlier ? &*earlier : nullptr);
   grids.changes.unreadable = unreadable;
   return grids;
+}
+
+}  // namespace
+
+TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
+                           const std::optional<std::filesystem::path>& previous,
+                           const ConversionReport& report) {
+  return GridsOf(names, ReadResultTimetable(result), previous, report);
+}
+
+TimetableGrids ResultGrids(const ExportNames& names, const std::vector<ResultTeacher>& written,
+                           const std::optional<std::filesystem::path>& previous,
+                           const ConversionReport& report) {
+  return GridsOf(names, written, previous, report);
 }
 
 }  // namespace travalen

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "importar/grids/ResultTimetable.h"
 #include "importar/grids/TimetableGrids.h"
@@ -31,6 +32,11 @@ std::optional<std::filesystem::path> KeepPreviousResult(const std::filesystem::p
 // The grids of the saved `result`, compared with `previous` when given. An earlier result
 // that cannot be read is said in the grids' changes, not thrown.
 TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
+                           const std::optional<std::filesystem::path>& previous,
+                           const ConversionReport& report);
+// The same with the saved result's teacher blocks gathered while it was written
+// (WrittenTimetable), rather than read from the disk again.
+TimetableGrids ResultGrids(const ExportNames& names, const std::vector<ResultTeacher>& written,
                            const std::optional<std::filesystem::path>& previous,
                            const ConversionReport& report);
 

@@ -6,32 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "exchange/Clipper.h"
 #include "exchange/Text8.h"
 #include "seneca/SenecaDocument.h"
 
 namespace travalen {
 
 namespace {
-
-// The text of an element as libxml2 holds it, UTF-8: its text children joined.
-std::string Utf8Text(const xmlNode* node) {
-  std::string text;
-  for (const xmlNode* child = node->children; child != nullptr; child = child->next)
-    if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
-        child->content != nullptr)
-      text += reinterpret_cast<const char*>(child->content);
-  return StripBlanks(std::move(text));
-}
-
-// The "nombre_dato" of a value, as plain text; empty when it has none.
-std::string_view ValueName(const xmlNode* value) {
-  for (const xmlAttr* attr = value->properties; attr != nullptr; attr = attr->next)
-    if (std::strcmp(reinterpret_cast<const char*>(attr->name), "nombre_dato") == 0 &&
-        attr->children != nullptr && attr->children->content != nullptr)
-      return reinterpret_cast<const char*>(attr->children->content);
-  return {};
-}
 
 // Where each value of an activity block goes; a value the block does not name by one of
 // these names is passed over, as Séneca would not know what it is.
@@ -115,24 +95,177 @@ std::vector<ExportNames::Slot> ExportNames::SlotsInOrder() const {
   return slots;
 }
 
+namespace {
+
+// Reads the teacher blocks as the parser meets them, keeping their values only: the
+// records of every block "HORARIOS_REGULARES" of /SERVICIO/BLOQUE_DATOS, each with its
+// "dato" children and its activity blocks ("grupo_datos") and theirs. A value's text is
+// that of its own text nodes, as a tree holds them: the runs of text between its other
+// children, a run of nothing but white space left out, and outer blanks stripped.
+class ResultReader final : public DocumentEvents {
+ public:
+  explicit ResultReader(std::vector<ResultTeacher>& teachers) : teachers_(teachers) {}
+
+  void StartElement(const ElementStart& element) override {
+    if (depth_ == valueDepth_) EndRun();
+    ++depth_;
+    // How far the path from the root to the element open is the one to the values.
+    if (path_ != depth_ - 1) return;
+    switch (depth_) {
+      case 1:
+        if (element.Is("SERVICIO")) path_ = 1;
+        break;
+      case 2:
+        if (element.Is("BLOQUE_DATOS")) path_ = 2;
+        break;
+      case 3:
+        if (element.Is("grupo_datos") && element.NoNamespaceAttribute("seq") == kTimetable)
+          path_ = 3;
+        break;
+      case kTeacherDepth:
+        if (element.Is("grupo_datos")) {
+          path_ = kTeacherDepth;
+          teachers_.emplace_back();
+        }
+        break;
+      case kTeacherDepth + 1:
+        if (element.Is("dato")) {
+          path_ = depth_;
+          StartValue(TeacherField(Name(element)));
+        } else if (element.Is("grupo_datos")) {
+          path_ = depth_;
+          entry_ = &teachers_.back().entries.emplace_back();
+        }
+        break;
+      case kTeacherDepth + 2:
+        if (entry_ != nullptr && element.Is("dato")) {
+          path_ = depth_;
+          StartValue(EntryField(*entry_, Name(element)));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void EndElement() override {
+    if (depth_ == valueDepth_) EndValue();
+    if (path_ == depth_) {
+      --path_;
+      if (depth_ == kTeacherDepth + 1) entry_ = nullptr;
+    }
+    --depth_;
+    if (depth_ == valueDepth_) EndRun();
+  }
+
+  void Text(std::string_view text, bool cdata) override {
+    if (depth_ != valueDepth_) return;
+    if (cdata) {
+      EndRun();
+      value_->append(text);
+      runStart_ = value_->size();  // a CDATA section stays, blank or not
+    } else {
+      value_->append(text);
+    }
+  }
+
+  void Other() override {
+    if (depth_ == valueDepth_) EndRun();
+  }
+
+ private:
+  static constexpr int kTeacherDepth = 4;
+  static constexpr std::string_view kTimetable = "HORARIOS_REGULARES";
+
+  static std::string_view Name(const ElementStart& value) {
+    return value.FirstAttribute("nombre_dato").value_or(std::string_view());
+  }
+
+  std::string* TeacherField(std::string_view name) {
+    if (name == "X_EMPLEADO") return &teachers_.back().employee;
+    if (name == "F_TOMAPOS") return &teachers_.back().takingUp;
+    return nullptr;
+  }
+
+  // A value read again replaces what the one before of the same name left.
+  void StartValue(std::string* field) {
+    if (field == nullptr) return;
+    value_ = field;
+    value_->clear();
+    valueDepth_ = depth_;
+    runStart_ = 0;
+  }
+
+  // A run of text ends: dropped when it is only white space, as the tree reading drops
+  // such a node.
+  void EndRun() {
+    const std::size_t blank = value_->find_first_not_of(" \t\n\r", runStart_);
+    if (blank == std::string::npos) value_->resize(runStart_);
+    runStart_ = value_->size();
+  }
+
+  void EndValue() {
+    EndRun();
+    const std::size_t end = value_->find_last_not_of(' ');
+    value_->resize(end == std::string::npos ? 0 : end + 1);
+    value_->erase(0, std::min(value_->find_first_not_of(' '), value_->size()));
+    value_ = nullptr;
+    valueDepth_ = -1;
+  }
+
+  std::vector<ResultTeacher>& teachers_;
+  int depth_ = 0;                 // of the element open; 0 outside the root
+  int path_ = 0;                  // how many of the elements open are on the path to the values
+  ResultEntry* entry_ = nullptr;  // the activity block open
+  std::string* value_ = nullptr;  // where the text of the value open goes
+  int valueDepth_ = -1;           // the depth of that value; -1 when none is open
+  std::size_t runStart_ = 0;      // where in *value_ the run of text under way began
+};
+
+}  // namespace
+
+void WrittenTimetable::Open(std::string_view) {
+  ++depth_;
+  if (depth_ == 1) teachers_.emplace_back();
+  if (depth_ == 2) entry_ = &teachers_.back().entries.emplace_back();
+}
+
+void WrittenTimetable::Dato(const char* name, std::string_view text8) {
+  std::string* field = nullptr;
+  if (depth_ == 1) {
+    if (std::strcmp(name, "X_EMPLEADO") == 0) field = &teachers_.back().employee;
+    if (std::strcmp(name, "F_TOMAPOS") == 0) field = &teachers_.back().takingUp;
+  } else if (depth_ == 2) {
+    field = EntryField(*entry_, name);
+  }
+  if (field == nullptr) return;
+  // The one text node of the value, as a reading of the file finds it.
+  *field = Cp1252ToUtf8(text8);
+  if (field->find_first_not_of(" \t\n\r") == std::string::npos) {
+    field->clear();
+    return;
+  }
+  const std::size_t end = field->find_last_not_of(' ');
+  field->resize(end + 1);
+  field->erase(0, field->find_first_not_of(' '));
+}
+
+void WrittenTimetable::Close() {
+  if (depth_ == 2) entry_ = nullptr;
+  --depth_;
+}
+
 std::vector<ResultTeacher> ReadResultTimetable(const std::filesystem::path& file) {
   std::vector<ResultTeacher> teachers;
-  SenecaDocument::Load(file, [&](const std::string& seq, xmlNode* record) {
-    if (seq != "HORARIOS_REGULARES") return;
-    ResultTeacher& teacher = teachers.emplace_back();
-    for (const xmlNode* child = record->children; child != nullptr; child = child->next) {
-      if (IsElement(child, "dato")) {
-        const std::string_view name = ValueName(child);
-        if (name == "X_EMPLEADO") teacher.employee = Utf8Text(child);
-        if (name == "F_TOMAPOS") teacher.takingUp = Utf8Text(child);
-      } else if (IsElement(child, "grupo_datos")) {
-        ResultEntry& entry = teacher.entries.emplace_back();
-        for (const xmlNode* value = child->children; value != nullptr; value = value->next)
-          if (IsElement(value, "dato"))
-            if (std::string* field = EntryField(entry, ValueName(value))) *field = Utf8Text(value);
-      }
-    }
-  });
+  ResultReader reader(teachers);
+  SenecaDocument::Stream(file, reader);
+  return teachers;
+}
+
+std::vector<ResultTeacher> ReadResultTimetable(std::string_view bytes, const std::string& name) {
+  std::vector<ResultTeacher> teachers;
+  ResultReader reader(teachers);
+  SenecaDocument::Stream(bytes, name, reader);
   return teachers;
 }
 

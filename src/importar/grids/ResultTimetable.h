@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "seneca/ImportDocument.h"
 
 typedef struct _xmlNode xmlNode;
 
@@ -67,9 +70,32 @@ struct ResultTeacher {
   std::vector<ResultEntry> entries;
 };
 
-// The teacher blocks of the import document in `file`, in document order, read record by
-// record with libxml2 (as safely as any Séneca document). Throws TravalenError naming the
-// file when it cannot be read or is no XML.
+// The teacher blocks of the import document in `file`, in document order, streamed
+// through libxml2 (as safely as any Séneca document is loaded) without building a tree.
+// Throws TravalenError naming the file when it cannot be read or is no XML.
 std::vector<ResultTeacher> ReadResultTimetable(const std::filesystem::path& file);
+// The same from the document's bytes; `name` stands for the file in messages.
+std::vector<ResultTeacher> ReadResultTimetable(std::string_view bytes, const std::string& name);
+
+// The teacher blocks of the import document gathered while importar writes them: the
+// values ReadResultTimetable gives for the saved file, without reading it again. The
+// file holds exactly the bytes written (the save compares them), and every text the
+// writer is given reads back from those bytes as that text, in UTF-8 (the writer's tests
+// read back every byte in every encoding); as the reading does, a value of nothing but
+// white space reads as empty and outer blanks are stripped.
+class WrittenTimetable final : public WrittenBlocks {
+ public:
+  void Open(std::string_view seq) override;
+  void Dato(const char* name, std::string_view text8) override;
+  void Close() override;
+
+  // The teacher blocks written so far, in document order; taken once.
+  std::vector<ResultTeacher> Take() { return std::move(teachers_); }
+
+ private:
+  std::vector<ResultTeacher> teachers_;
+  int depth_ = 0;                 // 1 in a teacher block, 2 in one of its activity blocks
+  ResultEntry* entry_ = nullptr;  // the activity block open
+};
 
 }  // namespace travalen

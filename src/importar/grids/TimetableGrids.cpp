@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -45,6 +46,7 @@ class Builder {
     UsualDates(current);
 
     std::vector<std::vector<Placed>> placed(current.size());
+    grids_.teachers.reserve(current.size());
     bool weekend[2] = {false, false};
     for (std::size_t t = 0; t < current.size(); ++t) {
       const ResultTeacher& teacher = current[t];
@@ -55,6 +57,7 @@ class Builder {
       grid.subtitle = "Empleado " + (teacher.employee.empty() ? "sin clave" : teacher.employee);
       grid.cells.resize(grids_.timeSlots.size() * kDays);
       teacherIndex_.try_emplace(teacher.employee, t);
+      placed[t].reserve(teacher.entries.size());
       for (const ResultEntry& entry : teacher.entries) {
         Placed p = Place(entry);
         p.shown.teacher = grid.title;
@@ -120,7 +123,7 @@ class Builder {
       shown.room = names_.Room(entry.room);
       if (shown.room.empty()) shown.room = "Dependencia " + entry.room;
     }
-    if (std::make_pair(entry.start, entry.end) != usualDates_)
+    if (entry.start != usualDates_.first || entry.end != usualDates_.second)
       shown.dates = "del " + (entry.start.empty() ? "?" : entry.start) + " al " +
                     (entry.end.empty() ? "?" : entry.end);
     return p;
@@ -251,14 +254,9 @@ class Builder {
     }
   }
 
-  static std::string EntryKey(const ResultEntry& e) {
-    std::string key;
-    for (const std::string* part : {&e.day, &e.slot, &e.room, &e.unit, &e.course, &e.subject,
-                                    &e.start, &e.end, &e.from, &e.to, &e.activity}) {
-      key += *part;
-      key += '\x1f';
-    }
-    return key;
+  static auto Fields(const ResultEntry& e) {
+    return std::tie(e.day, e.slot, e.room, e.unit, e.course, e.subject, e.start, e.end, e.from,
+                    e.to, e.activity);
   }
 
   // What differs between two blocks of one teacher, in words.
@@ -287,16 +285,33 @@ class Builder {
   // Marks what changed and says it under the grid; true when anything did.
   bool CompareTeacher(const ResultTeacher& previous, std::vector<Placed>& now, Grid& grid) {
     TimetableChanges& changes = grids_.changes;
-    std::unordered_map<std::string, std::vector<std::size_t>> left;
-    for (std::size_t i = 0; i < previous.entries.size(); ++i)
-      left[EntryKey(previous.entries[i])].push_back(i);
-    std::vector<bool> oldUsed(previous.entries.size(), false);
+    const std::vector<ResultEntry>& old = previous.entries;
+    // The earlier blocks sorted by their values, identical ones in document order: a block
+    // pairs with the last identical earlier one not yet paired.
+    std::vector<std::size_t>& order = order_;
+    order.resize(old.size());
+    for (std::size_t o = 0; o < old.size(); ++o) order[o] = o;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const auto x = Fields(old[a]), y = Fields(old[b]);
+      return x < y || (x == y && a < b);
+    });
+    std::vector<std::size_t>& paired = paired_;  // per run of identical blocks, by its start
+    paired.assign(old.size(), 0);
+    std::vector<bool> oldUsed(old.size(), false);
     std::vector<std::size_t> fresh;  // indexes into `now` with no identical earlier block
     for (std::size_t i = 0; i < now.size(); ++i) {
-      auto found = left.find(EntryKey(*now[i].entry));
-      if (found != left.end() && !found->second.empty()) {
-        oldUsed[found->second.back()] = true;
-        found->second.pop_back();
+      const auto values = Fields(*now[i].entry);
+      const auto first =
+          std::lower_bound(order.begin(), order.end(), values,
+                           [&](std::size_t o, const auto& v) { return Fields(old[o]) < v; });
+      const auto last =
+          std::upper_bound(first, order.end(), values,
+                           [&](const auto& v, std::size_t o) { return v < Fields(old[o]); });
+      std::size_t* taken =
+          first == last ? nullptr : &paired[static_cast<std::size_t>(first - order.begin())];
+      if (taken != nullptr && static_cast<std::size_t>(last - first) > *taken) {
+        oldUsed[*(last - 1 - static_cast<std::ptrdiff_t>(*taken))] = true;
+        ++*taken;
       } else {
         fresh.push_back(i);
       }
@@ -441,6 +456,7 @@ class Builder {
   std::vector<Grid> groups_;
   std::unordered_map<std::string, std::size_t> groupIndex_;
   std::vector<Removed> removed_;
+  std::vector<std::size_t> order_, paired_;  // CompareTeacher's, kept between teachers
 };
 
 }  // namespace
