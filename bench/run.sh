@@ -65,7 +65,7 @@ echo
 echo "| Size | Document | SOLUC rows | libxml2 alone (floor) | exportar | importar | importar's result, libxml2 alone | importar replacing a result, with comparison and --horarios |"
 echo "|---|---|---|---|---|---|---|---|"
 
-declare -A exportMs importMs gridMs floorMs exportMb importMb floorMb importCpu gridCpu
+declare -A exportMs importMs gridMs floorMs exportMb importMb floorMb docMb importCpu gridCpu
 for k in "${scales[@]}"; do
   dir=$work/x$k
   python3 "$repo/bench/generate.py" document --scale "$k" --seed "$seed" --out "$dir"
@@ -99,6 +99,7 @@ for k in "${scales[@]}"; do
   exportMb[$k]=$exp_mb
   importMb[$k]=$imp_mb
   floorMb[$k]=$floor_mb
+  docMb[$k]=$(awk -v b="$(stat -c %s "$dir/seneca.xml")" 'BEGIN {printf "%.0f", b / 1048576}')
 done
 
 echo
@@ -115,6 +116,8 @@ if [[ -n ${exportMs[100]:-} ]]; then
   echo "- ×100 within 3 × its floor (${floorMs[100]} ms) + 200 ms = $limit ms: exportar $(verdict "${exportMs[100]} <= $limit") (${exportMs[100]} ms, $(ratio "${exportMs[100]}" "${floorMs[100]}")), importar $(verdict "${importMs[100]} <= $limit") (${importMs[100]} ms, $(ratio "${importMs[100]}" "${floorMs[100]}"))"
   # In CPU time: on a shared machine the wall time also counts what the others ran.
   echo "- ×100 comparison and grids add at most the conversion's time (CPU): $(verdict "${gridCpu[100]} - ${importCpu[100]} <= ${importCpu[100]}") ($((gridCpu[100] - importCpu[100])) ms added to ${importCpu[100]} ms, $(ratio "$((gridCpu[100] - importCpu[100]))" "${importCpu[100]}"))"
+  # What the program itself holds comes on top of a few megabytes of code and libraries.
+  echo "- ×100 exportar's peak memory within about twice the document's size (${docMb[100]} MB): $(verdict "${exportMb[100]} <= 2 * ${docMb[100]} + 8") (${exportMb[100]} MB, $(ratio "${exportMb[100]}" "${docMb[100]}"))"
   echo "- ×100 peak memory within 2 × the floor's (${floorMb[100]} MB): exportar $(verdict "${exportMb[100]} <= 2 * ${floorMb[100]}") (${exportMb[100]} MB, $(ratio "${exportMb[100]}" "${floorMb[100]}")), importar $(verdict "${importMb[100]} <= 2 * ${floorMb[100]}") (${importMb[100]} MB, $(ratio "${importMb[100]}" "${floorMb[100]}"))"
 fi
 if [[ -n ${exportMs[10]:-} && -n ${exportMs[100]:-} ]]; then
