@@ -206,6 +206,16 @@ constexpr std::size_t kMaxAttributesPerElement = 256;
                       "descargar la exportación de Séneca.");
 }
 
+// Where the first `c` from `from` on is in `bytes`, or its size: searched with memchr, as a
+// region's export is megabytes of text between the tags.
+std::size_t FindByte(std::string_view bytes, char c, std::size_t from) {
+  if (from >= bytes.size()) return bytes.size();
+  const void* found = std::memchr(bytes.data() + from, c, bytes.size() - from);
+  return found == nullptr
+             ? bytes.size()
+             : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+}
+
 // The document's text as code units, whatever its width: UTF-8 and the 8-bit encodings
 // one byte each, UTF-16 two and UCS-4 four, told by the byte-order mark or by how "<"
 // begins the document, as the parser tells them. Only ASCII units matter to the scan.
@@ -236,18 +246,13 @@ class CodeUnits {
     }
     return unit < 0x80 ? static_cast<char>(unit) : '\x80';
   }
-  // The first unit from `from` on that is `c`, or Size(). Bytes are searched with memchr:
-  // a region's export is megabytes of text between the tags.
+  // The first unit from `from` on that is `c`, or Size().
   std::size_t Find(char c, std::size_t from) const {
     if (width_ != 1) {
       while (from < Size() && At(from) != c) ++from;
       return from;
     }
-    if (from >= bytes_.size()) return bytes_.size();
-    const void* found = std::memchr(bytes_.data() + from, c, bytes_.size() - from);
-    return found == nullptr
-               ? bytes_.size()
-               : static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
+    return FindByte(bytes_, c, from);
   }
 
  private:
@@ -308,13 +313,7 @@ class ByteUnits {
   explicit ByteUnits(std::string_view bytes) : bytes_(bytes) {}
   std::size_t Size() const { return bytes_.size(); }
   char At(std::size_t i) const { return bytes_[i]; }
-  std::size_t Find(char c, std::size_t from) const {
-    if (from >= bytes_.size()) return bytes_.size();
-    const void* found = std::memchr(bytes_.data() + from, c, bytes_.size() - from);
-    return found == nullptr
-               ? bytes_.size()
-               : static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
-  }
+  std::size_t Find(char c, std::size_t from) const { return FindByte(bytes_, c, from); }
 
  private:
   std::string_view bytes_;
