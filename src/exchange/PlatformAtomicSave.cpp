@@ -111,6 +111,10 @@ bool LinkFileAtomically(const fs::path& source, const fs::path& target) {
     DeleteFileW(temporary.c_str());
     return false;
   }
+  // A target that already was the same file may leave the temporary name in place (Wine
+  // renames as POSIX does); it is only a second name of that file.
+  if (GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES)
+    DeleteFileW(temporary.c_str());
   return true;
 }
 
