@@ -209,6 +209,10 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            if (views != nullptr && (views->alwaysGrids || std::filesystem::is_regular_file(
                                                               ImportResultPath(file), noResult)))
              written.emplace();
+           // The result this run will replace is read for the comparison meanwhile.
+           std::filesystem::path earlierFile;
+           if (views != nullptr) earlierFile = ImportResultPath(file);
+           EarlierResult earlier(earlierFile);
            std::optional<std::string> document = BuildImportDocument(
                session, file, port, report, names, written ? &*written : nullptr);
            if (!document) {
@@ -225,6 +229,8 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            std::optional<std::filesystem::path> previous;
            WriteFileAtomically(result, *document, [&](const std::filesystem::path& temporary) {
              CompareSavedFile(temporary, *document, result);
+             // The earlier result is closed first: on Windows an open file keeps its name.
+             earlier.WaitForFile();
              // The new file is sound: what may have gone to Séneca is kept before the new
              // one takes its place (a save that fails earlier leaves the folder as it was).
              previous = KeepPreviousResult(result);
@@ -234,8 +240,8 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
              port.ShowProgress("Preparando los horarios");
              // Nothing gathered (an earlier result appeared while the run was under way):
              // the new one is read back from the disk.
-             views->grids = written ? ResultGrids(names, written->Take(), previous, report)
-                                    : ResultGrids(names, result, previous, report);
+             views->grids = written ? ResultGrids(names, written->Take(), previous, earlier, report)
+                                    : ResultGrids(names, result, previous, earlier, report);
            }
            // What Séneca would reject comes first, wherever the report is read.
            report.SortWorstFirst();

@@ -644,6 +644,10 @@ std::optional<std::string_view> ElementStart::FirstAttribute(const char* name) c
   return std::nullopt;
 }
 
+std::string SenecaDocument::ReadFile(const std::filesystem::path& file) {
+  return ReadDocumentFile(file);
+}
+
 void SenecaDocument::Stream(const std::filesystem::path& file, DocumentEvents& events) {
   Stream(ReadDocumentFile(file), PathUtf8(file), events);
 }

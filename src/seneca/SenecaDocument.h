@@ -52,6 +52,9 @@ class SenecaDocument {
   static void Stream(const std::filesystem::path& file, DocumentEvents& events);
   // The same from bytes in memory; `name` stands for the file in messages.
   static void Stream(std::string_view bytes, const std::string& name, DocumentEvents& events);
+  // The bytes of a document's file, read as Load reads them: the file is closed once they
+  // are. Throws TravalenError naming the file when it cannot be read or is too large.
+  static std::string ReadFile(const std::filesystem::path& file);
 
   ~SenecaDocument();
   SenecaDocument(const SenecaDocument&) = delete;

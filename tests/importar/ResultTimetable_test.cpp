@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "TestSupport.h"
 #include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
+#include "importar/grids/ImportViews.h"
 #include "seneca/ImportDocument.h"
 #include "seneca/SenecaDocument.h"
 
@@ -135,6 +138,48 @@ TEST(ReadResultTimetable, RefusesWhatTheLoaderRefusesInItsWords) {
 // What importar gathers while it writes is what a reading of the written bytes gives, for
 // every byte a table text can hold, blank, white space only or among other characters, in
 // the encodings the writer writes itself and in one libxml2 writes.
+// The result a run replaces is read while the conversion runs; what was read serves only
+// when the file kept is the one read (its size and time unchanged), else the kept file is
+// read when the comparison takes it.
+TEST(EarlierResult, ServesWhatItReadOnlyForTheFileItRead) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const std::string before = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + kBody;
+  std::string after = before;  // as long, another second teacher
+  after.replace(after.find(">8<"), 3, ">9<");
+  const fs::path result = dir / "r.xml";
+  test::WriteFile(result, before);
+  const fs::file_time_type written = fs::last_write_time(result);
+  // Another file with the size and time of the one read: taken for it, not read again.
+  {
+    EarlierResult earlier(result);
+    test::WriteFile(dir / "same.xml", after);
+    fs::last_write_time(dir / "same.xml", written);
+    EXPECT_EQ(earlier.Take(dir / "same.xml").at(1).employee, "8");
+  }
+  // A file written since (another time): read again.
+  {
+    EarlierResult earlier(result);
+    test::WriteFile(dir / "since.xml", after);
+    fs::last_write_time(dir / "since.xml", written + std::chrono::seconds(1));
+    EXPECT_EQ(earlier.Take(dir / "since.xml").at(1).employee, "9");
+  }
+  // Nothing there when the run started: the kept file is read when taken.
+  {
+    EarlierResult earlier(dir / "none.xml");
+    EXPECT_EQ(earlier.Take(result).at(1).employee, "8");
+  }
+  // What the reading met is met when taken, naming the file.
+  test::WriteFile(dir / "broken.xml", before.substr(0, before.size() / 2));
+  EarlierResult earlier(dir / "broken.xml");
+  try {
+    earlier.Take(dir / "broken.xml");
+    ADD_FAILURE() << "a broken earlier result was read";
+  } catch (const TravalenError& e) {
+    EXPECT_NE(std::string(e.what()).find("broken.xml"), std::string::npos) << e.what();
+  }
+}
+
 TEST(WrittenTimetable, GathersWhatTheWrittenBytesReadBackAs) {
   std::vector<std::string> texts = {"",     " ",      "\t",     "\r\n", " \n ",
                                     "  7 ", " a\tb ", "a&b<c>", "]]>",  "\x80\xF3"};

@@ -1,11 +1,14 @@
 // The earlier result kept, and the grids of the new one built from the saved file.
 #include "importar/grids/ImportViews.h"
 
+#include <libxml/parser.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "exchange/Platform.h"
 #include "exchange/TravalenError.h"
+#include "seneca/SenecaDocument.h"
 
 namespace travalen {
 
@@ -36,16 +39,76 @@ std::optional<std::filesystem::path> KeepPreviousResult(const std::filesystem::p
   return kept;
 }
 
+EarlierResult::EarlierResult(const std::filesystem::path& result) : read_(StampOf(result)) {
+  if (!read_) return;
+  // libxml2 sets itself up once, on the first thread that asks; two threads must not
+  // both be the first.
+  xmlInitParser();
+  std::promise<void> fileRead;
+  fileRead_ = fileRead.get_future();
+  reading_ = std::async(std::launch::async, [result, fileRead = std::move(fileRead)]() mutable {
+    std::string bytes;
+    try {
+      bytes = SenecaDocument::ReadFile(result);
+    } catch (...) {
+      fileRead.set_value();
+      throw;
+    }
+    fileRead.set_value();
+    return ReadResultTimetable(bytes, PathUtf8(result));
+  });
+}
+
+void EarlierResult::WaitForFile() {
+  if (fileRead_.valid()) fileRead_.wait();
+}
+
+EarlierResult::~EarlierResult() {
+  if (reading_.valid()) reading_.wait();
+}
+
+std::optional<EarlierResult::Stamp> EarlierResult::StampOf(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+  Stamp stamp;
+  stamp.size = std::filesystem::file_size(file, error);
+  if (error) return std::nullopt;
+  stamp.written = std::filesystem::last_write_time(file, error);
+  if (error) return std::nullopt;
+  return stamp;
+}
+
+std::vector<ResultTeacher> EarlierResult::Take(const std::filesystem::path& kept) {
+  if (reading_.valid()) {
+    // Whatever the reading found, it is waited for: its file is the one it was started on.
+    std::vector<ResultTeacher> teachers;
+    std::exception_ptr failure;
+    try {
+      teachers = reading_.get();
+    } catch (const TravalenError&) {
+      failure = std::current_exception();
+    }
+    // The kept file is the one read (a second name of it, or a copy made since) only when
+    // it still has the size and time it had before the reading started: a file written
+    // over meanwhile, by anyone, is read again.
+    if (read_ && StampOf(kept) == read_) {
+      if (failure) std::rethrow_exception(failure);
+      return teachers;
+    }
+  }
+  return ReadResultTimetable(kept);
+}
+
 namespace {
 
 TimetableGrids GridsOf(const ExportNames& names, const std::vector<ResultTeacher>& current,
-                       const std::optional<std::filesystem::path>& previous,
+                       const std::optional<std::filesystem::path>& previous, EarlierResult& reading,
                        const ConversionReport& report) {
   std::optional<std::vector<ResultTeacher>> earlier;
   std::string unreadable;
   if (previous) {
     try {
-      earlier = ReadResultTimetable(*previous);
+      earlier = reading.Take(*previous);
     } catch (const TravalenError& failure) {
       unreadable = "No se ha podido comparar con el resultado anterior («" +
                    PathUtf8(previous->filename()) + "»): " + failure.what();
@@ -60,14 +123,14 @@ TimetableGrids GridsOf(const ExportNames& names, const std::vector<ResultTeacher
 
 TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
                            const std::optional<std::filesystem::path>& previous,
-                           const ConversionReport& report) {
-  return GridsOf(names, ReadResultTimetable(result), previous, report);
+                           EarlierResult& earlier, const ConversionReport& report) {
+  return GridsOf(names, ReadResultTimetable(result), previous, earlier, report);
 }
 
 TimetableGrids ResultGrids(const ExportNames& names, const std::vector<ResultTeacher>& written,
                            const std::optional<std::filesystem::path>& previous,
-                           const ConversionReport& report) {
-  return GridsOf(names, written, previous, report);
+                           EarlierResult& earlier, const ConversionReport& report) {
+  return GridsOf(names, written, previous, earlier, report);
 }
 
 }  // namespace travalen
