@@ -178,7 +178,7 @@ void StreamedImportDocument::Reserve(std::size_t blockBytes) {
 }
 
 void StreamedImportDocument::Open(std::string_view seq, const std::size_t* registros) {
-  if (listener_ != nullptr) listener_->Open(seq);
+  if (listener_ != nullptr) listener_->Open(seq, registros);
   if (direct_) {
     direct_->Open(seq, registros);
     return;

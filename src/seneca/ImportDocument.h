@@ -44,7 +44,8 @@ std::string SerializeImportDocument(xmlDoc* doc);
 class WrittenBlocks {
  public:
   virtual ~WrittenBlocks() = default;
-  virtual void Open(std::string_view seq) = 0;
+  // `registros`: how many blocks the one opened holds, when it says so.
+  virtual void Open(std::string_view seq, const std::size_t* registros) = 0;
   virtual void Dato(const char* name, std::string_view text8) = 0;
   virtual void Close() = 0;
 };

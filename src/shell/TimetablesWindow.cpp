@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string_view>
 
 #include "exchange/Platform.h"
 #include "exchange/TravalenError.h"
@@ -23,21 +24,8 @@ namespace travalen {
 
 namespace {
 
-QString Esc(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
-
-bool HasErrors(const Grid& grid) {
-  for (const GridCell& cell : grid.cells)
-    if (cell.HasErrors()) return true;
-  for (const std::string& note : grid.notes)
-    if (note.rfind("Error", 0) == 0) return true;
-  return false;
-}
-
-bool Changed(const Grid& grid) {
-  if (!grid.changes.empty()) return true;
-  for (const GridCell& cell : grid.cells)
-    if (cell.Changed()) return true;
-  return false;
+QString Esc(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toHtmlEscaped();
 }
 
 // One entry as a box of the cell: lessons blue, duties yellow and in italics, an error
@@ -53,8 +41,8 @@ QString EntryHtml(const GridEntry& e, bool withTeacher) {
                      .arg(background);
   html += e.duty ? QStringLiteral("<i><b>%1</b> (actividad)</i>").arg(Esc(e.title))
                  : QStringLiteral("<b>%1</b>").arg(Esc(e.title));
-  for (const std::string* line : {&e.group, &e.room})
-    if (!line->empty()) html += QStringLiteral("<br>") + Esc(*line);
+  for (const std::string_view line : {e.group, e.room})
+    if (!line.empty()) html += QStringLiteral("<br>") + Esc(line);
   if (withTeacher) html += QStringLiteral("<br>") + Esc(e.teacher);
   if (!e.dates.empty()) html += QStringLiteral("<br>") + Esc(e.dates);
   for (const std::string& error : e.errors)
@@ -108,8 +96,8 @@ TimetablesWindow::TimetablesWindow(const TimetableGrids& grids, std::filesystem:
   };
   auto add = [&](const Grid& grid, std::size_t index) {
     QString text = QString::fromStdString(grid.title);
-    if (HasErrors(grid)) text += QStringLiteral("  ⚠");
-    if (Changed(grid)) text += QStringLiteral("  ●");
+    if (grid.HasErrors()) text += QStringLiteral("  ⚠");
+    if (grid.Changed()) text += QStringLiteral("  ●");
     auto* item = new QListWidgetItem(text, list_);
     item->setData(Qt::UserRole, static_cast<qulonglong>(index));
     item->setToolTip(QString::fromStdString(grid.subtitle));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "GridsFixture.h"
 #include "importar/grids/GridsHtml.h"
 
@@ -54,6 +56,28 @@ TEST(TimetableGrids, RowsByStartColumnsAsUsedNamesFromTheExport) {
   EXPECT_EQ(html.find("<th>Domingo</th>"), std::string::npos);
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_EQ(html.find("http"), std::string::npos) << "nothing fetched from the network";
+}
+
+// What the entries show lives as long as the grids: the names they were built from, and
+// the grids a copy was made of, may be gone.
+TEST(TimetableGrids, EntriesKeepTheirTextsWhenTheNamesAndTheOriginalAreGone) {
+  std::vector<ResultTeacher> result = SmallResult();
+  result[0].entries[0].subject = "999";  // no name in the export
+  result[0].entries[0].end = "30/06/2026";
+  std::optional<TimetableGrids> original;
+  {
+    const ExportNames names = SmallExportNames();
+    original = BuildTimetableGrids(names, result, {}, nullptr);
+  }
+  const TimetableGrids copy = *original;
+  original.reset();
+  const GridEntry& lesson = copy.teachers[0].At(0, 1).entries.at(0);
+  EXPECT_EQ(lesson.title, "Materia 999");
+  EXPECT_EQ(lesson.group, "1ºESO-A");
+  EXPECT_EQ(lesson.room, "Aula 1");
+  EXPECT_EQ(lesson.dates, "del 15/09/2025 al 30/06/2026");
+  EXPECT_EQ(copy.groups.at(0).At(0, 1).entries.at(0).teacher, "Pérez Gil, Eva");
+  EXPECT_NE(TimetableGridsHtml(copy).find("Materia 999"), std::string::npos);
 }
 
 // A lesson given to two groups at once, and an entry in a slot the export does not have.

@@ -1,8 +1,8 @@
 // The week grids as one self-contained HTML page.
 #include "importar/grids/GridsHtml.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <future>
 #include <string_view>
 #include <vector>
 
@@ -103,23 +103,6 @@ void Element(std::string& out, const char* open, std::string_view text, const ch
   out += close;
 }
 
-bool NoteIsError(const std::string& note) {
-  return note.rfind("Error", 0) == 0 || note.find(". Error: ") != std::string::npos;
-}
-
-// Whether the grid has an error marked, and whether anything changed in it; the cells are
-// looked at once for both.
-void Marks(const Grid& grid, bool& errors, bool& changed) {
-  errors = std::any_of(grid.notes.begin(), grid.notes.end(), NoteIsError);
-  changed = !grid.changes.empty();
-  for (const GridCell& cell : grid.cells) {
-    if (errors && changed) return;
-    if (cell.entries.empty() && cell.before.empty()) continue;
-    errors = errors || cell.HasErrors();
-    changed = changed || cell.Changed();
-  }
-}
-
 std::string Hours(double hours) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", hours);
@@ -127,10 +110,8 @@ std::string Hours(double hours) {
 }
 
 void Flags(std::string& out, const Grid& grid) {
-  bool errors = false, changed = false;
-  Marks(grid, errors, changed);
-  if (errors) out += "<span class=\"flag err\">⚠ errores</span>";
-  if (changed) out += "<span class=\"flag chg\">● cambios</span>";
+  if (grid.HasErrors()) out += "<span class=\"flag err\">⚠ errores</span>";
+  if (grid.Changed()) out += "<span class=\"flag chg\">● cambios</span>";
 }
 
 void Index(std::string& out, const char* heading, const std::vector<Grid>& grids) {
@@ -249,8 +230,10 @@ std::string ClockTime(long minutes) {
 }
 
 std::string TimetableGridsHtml(const TimetableGrids& grids) {
+  // About what the head and a grid take, so that the page grows without copies.
+  constexpr std::size_t kHeadBytes = 8192, kGridBytes = 6000;
   std::string out;
-  out.reserve(4096 + (grids.teachers.size() + grids.groups.size()) * 6000);
+  out.reserve(kHeadBytes + (grids.teachers.size() + grids.groups.size()) * kGridBytes);
   out += "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\"><title>Horarios · ";
   Escaped(out, grids.documentName);
   out += "</title><style>";
@@ -277,8 +260,16 @@ std::string TimetableGridsHtml(const TimetableGrids& grids) {
   Index(out, "Grupos", grids.groups);
   out += "</nav></header>\n";
   const TableFrame frame = Frame(grids);
+  // A region has thousands of grids and a page of tens of megabytes: the groups' part is
+  // written on another core while this one writes the teachers'.
+  std::future<std::string> groups = std::async(std::launch::async, [&] {
+    std::string part;
+    part.reserve(grids.groups.size() * kGridBytes);
+    for (const Grid& grid : grids.groups) Section(part, grids, frame, grid);
+    return part;
+  });
   for (const Grid& grid : grids.teachers) Section(out, grids, frame, grid);
-  for (const Grid& grid : grids.groups) Section(out, grids, frame, grid);
+  out += groups.get();
   out += "</body></html>\n";
   return out;
 }

@@ -224,9 +224,13 @@ class ResultReader final : public DocumentEvents {
 
 }  // namespace
 
-void WrittenTimetable::Open(std::string_view) {
+void WrittenTimetable::Open(std::string_view, const std::size_t* registros) {
   ++depth_;
-  if (depth_ == 1) teachers_.emplace_back();
+  if (depth_ == 1) {
+    ResultTeacher& teacher = teachers_.emplace_back();
+    // Our own count of what the block holds, told by the writer (never read from a file).
+    if (registros != nullptr) teacher.entries.reserve(*registros);
+  }
   if (depth_ == 2) entry_ = &teachers_.back().entries.emplace_back();
 }
 

@@ -85,7 +85,7 @@ std::vector<ResultTeacher> ReadResultTimetable(std::string_view bytes, const std
 // white space reads as empty and outer blanks are stripped.
 class WrittenTimetable final : public WrittenBlocks {
  public:
-  void Open(std::string_view seq) override;
+  void Open(std::string_view seq, const std::size_t* registros) override;
   void Dato(const char* name, std::string_view text8) override;
   void Close() override;
 

@@ -2,6 +2,8 @@
 #include "importar/grids/TimetableGrids.h"
 
 #include <algorithm>
+#include <deque>
+#include <initializer_list>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -11,9 +13,23 @@
 
 namespace travalen {
 
+struct GridTexts {
+  ExportNames names;
+  std::deque<std::string> made;  // a deque: what it holds stays where it is as it grows
+  // Where the cells' entries live: freed all at once with the grids, not entry by entry.
+  std::pmr::monotonic_buffer_resource cells;
+};
+
 namespace {
 
 constexpr int kDays = 7;
+
+// a + b + …, for texts some of which are views.
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
 
 int DayNumber(const std::string& text) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '7') return 0;
@@ -36,7 +52,10 @@ struct Placed {
 class Builder {
  public:
   Builder(const ExportNames& names, const ConversionReport& report)
-      : names_(names), report_(report) {}
+      : texts_(std::make_shared<GridTexts>()), names_(texts_->names), report_(report) {
+    texts_->names = names;
+    grids_.texts = texts_;
+  }
 
   TimetableGrids Build(const std::vector<ResultTeacher>& current,
                        const std::vector<ResultTeacher>* previous) {
@@ -54,13 +73,13 @@ class Builder {
       grid.kind = Grid::Kind::Teacher;
       grid.anchor = "p" + std::to_string(t + 1);
       grid.title = TeacherName(teacher.employee);
+      teacherNames_.push_back(TeacherText(teacher.employee, grid.title));
       grid.subtitle = "Empleado " + (teacher.employee.empty() ? "sin clave" : teacher.employee);
-      grid.cells.resize(grids_.timeSlots.size() * kDays);
+      NewCells(grid);
       teacherIndex_.try_emplace(teacher.employee, t);
       placed[t].reserve(teacher.entries.size());
       for (const ResultEntry& entry : teacher.entries) {
         Placed p = Place(entry);
-        p.shown.teacher = grid.title;
         if (p.day >= 6) weekend[p.day - 6] = true;
         placed[t].push_back(std::move(p));
       }
@@ -81,6 +100,19 @@ class Builder {
     return name.empty() ? "Empleado " + (employee.empty() ? "sin clave" : employee) : name;
   }
 
+  // The same as a text of the grids': the export's own when it has the key.
+  std::string_view TeacherText(const std::string& employee, const std::string& name) {
+    const std::string& known = names_.Teacher(employee);
+    return known.empty() ? Made(name) : std::string_view(known);
+  }
+
+  // `name` of the export, or `fallback` + key when the export has no name for the key.
+  std::string_view NameOr(const std::string& name, const char* fallback, const std::string& key) {
+    return name.empty() ? Made(fallback + key) : std::string_view(name);
+  }
+
+  std::string_view Made(std::string text) { return texts_->made.emplace_back(std::move(text)); }
+
   // The dates nearly every block carries: the school year's. Others are shown.
   void UsualDates(const std::vector<ResultTeacher>& teachers) {
     std::map<std::pair<std::string, std::string>, std::size_t> counts;
@@ -94,7 +126,7 @@ class Builder {
       }
   }
 
-  Placed Place(const ResultEntry& entry) const {
+  Placed Place(const ResultEntry& entry) {
     Placed p;
     p.entry = &entry;
     const auto row = slotRows_.find(entry.slot);
@@ -108,24 +140,14 @@ class Builder {
     // a meeting). X_ACTIVIDAD cannot tell them apart: "1" is teaching in some schools and
     // a duty in others.
     shown.duty = entry.subject.empty();
-    if (shown.duty) {
-      shown.title = names_.Activity(entry.activity);
-      if (shown.title.empty()) shown.title = "Actividad " + entry.activity;
-    } else {
-      shown.title = names_.Subject(entry.subject);
-      if (shown.title.empty()) shown.title = "Materia " + entry.subject;
-    }
-    if (!entry.unit.empty()) {
-      shown.group = names_.Unit(entry.unit);
-      if (shown.group.empty()) shown.group = "Unidad " + entry.unit;
-    }
-    if (!entry.room.empty()) {
-      shown.room = names_.Room(entry.room);
-      if (shown.room.empty()) shown.room = "Dependencia " + entry.room;
-    }
+    shown.title = shown.duty ? NameOr(names_.Activity(entry.activity), "Actividad ", entry.activity)
+                             : NameOr(names_.Subject(entry.subject), "Materia ", entry.subject);
+    if (!entry.unit.empty()) shown.group = NameOr(names_.Unit(entry.unit), "Unidad ", entry.unit);
+    if (!entry.room.empty())
+      shown.room = NameOr(names_.Room(entry.room), "Dependencia ", entry.room);
     if (entry.start != usualDates_.first || entry.end != usualDates_.second)
-      shown.dates = "del " + (entry.start.empty() ? "?" : entry.start) + " al " +
-                    (entry.end.empty() ? "?" : entry.end);
+      shown.dates = Made("del " + (entry.start.empty() ? "?" : entry.start) + " al " +
+                         (entry.end.empty() ? "?" : entry.end));
     return p;
   }
 
@@ -139,12 +161,11 @@ class Builder {
     return where;
   }
 
-  std::string Describe(const ResultEntry& entry) const {
+  std::string Describe(const ResultEntry& entry) {
     const Placed p = Place(entry);
-    std::string text = Where(entry) + ": " + p.shown.title;
-    if (!p.shown.group.empty()) text += ", " + p.shown.group;
-    if (!p.shown.room.empty()) text += ", " + p.shown.room;
-    if (!p.shown.dates.empty()) text += ", " + p.shown.dates;
+    std::string text = Join({Where(entry), ": ", p.shown.title});
+    for (const std::string_view part : {p.shown.group, p.shown.room, p.shown.dates})
+      if (!part.empty()) text += Join({", ", part});
     return text;
   }
 
@@ -260,13 +281,13 @@ class Builder {
   }
 
   // What differs between two blocks of one teacher, in words.
-  std::string Differences(const ResultEntry& was, const ResultEntry& is) const {
+  std::string Differences(const ResultEntry& was, const ResultEntry& is) {
     const Placed a = Place(was);
     const Placed b = Place(is);
     std::vector<std::string> parts;
-    auto say = [&](const char* what, const std::string& x, const std::string& y) {
-      parts.push_back(std::string(what) + " «" + (x.empty() ? "ninguno" : x) + "» → «" +
-                      (y.empty() ? "ninguno" : y) + "»");
+    auto say = [&](const char* what, std::string_view x, std::string_view y) {
+      parts.push_back(
+          Join({what, " «", x.empty() ? "ninguno" : x, "» → «", y.empty() ? "ninguno" : y, "»"}));
     };
     if (was.day != is.day || was.slot != is.slot) say("día y tramo", Where(was), Where(is));
     if (was.unit != is.unit || was.course != is.course) say("grupo", a.shown.group, b.shown.group);
@@ -286,6 +307,10 @@ class Builder {
   bool CompareTeacher(const ResultTeacher& previous, std::vector<Placed>& now, Grid& grid) {
     TimetableChanges& changes = grids_.changes;
     const std::vector<ResultEntry>& old = previous.entries;
+    // Most teachers of a result sent again are as they were, block for block.
+    if (std::equal(old.begin(), old.end(), now.begin(), now.end(),
+                   [](const ResultEntry& was, const Placed& is) { return was == *is.entry; }))
+      return false;
     // The earlier blocks sorted by their values, identical ones in document order: a block
     // pairs with the last identical earlier one not yet paired.
     std::vector<std::size_t>& order = order_;
@@ -380,16 +405,31 @@ class Builder {
     std::string line;
   };
 
-  Grid* GroupGrid(const std::string& unit, const std::string& title) {
+  Grid* GroupGrid(const std::string& unit, std::string_view title) {
     const auto [at, added] = groupIndex_.try_emplace(unit, groups_.size());
     if (added) {
       Grid& grid = groups_.emplace_back();
       grid.kind = Grid::Kind::Group;
       grid.title = title;
       grid.subtitle = "Unidad " + unit;
-      grid.cells.resize(grids_.timeSlots.size() * kDays);
+      NewCells(grid);
     }
     return &groups_[at->second];
+  }
+
+  // The grid's empty cells, their entries to be in the grids' own memory.
+  void NewCells(Grid& grid) {
+    const std::size_t count = grids_.timeSlots.size() * kDays;
+    grid.cells.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+      grid.cells.push_back(GridCell{std::pmr::vector<GridEntry>(&texts_->cells), {}});
+  }
+
+  // Puts `entry` in the cell of `p`, with its marks on the grid.
+  static GridEntry& Put(Grid& grid, const Placed& p, GridEntry entry) {
+    grid.errorsInCells = grid.errorsInCells || !entry.errors.empty();
+    grid.changesInCells = grid.changesInCells || entry.changed;
+    return grid.At(p.row, p.day).entries.emplace_back(std::move(entry));
   }
 
   static void Count(Grid& grid) {
@@ -413,13 +453,13 @@ class Builder {
         if (!p.shown.group.empty()) {
           Grid* group = GroupGrid(p.entry->unit, p.shown.group);
           if (p.inGrid)
-            group->At(p.row, p.day).entries.push_back(p.shown);
+            Put(*group, p, GridEntry(p.shown)).teacher = teacherNames_[t];
           else
             group->notes.push_back("Fuera de la tabla: " + Describe(*p.entry) + " (" + grid.title +
                                    ")");
         }
         if (p.inGrid) {
-          grid.At(p.row, p.day).entries.push_back(std::move(p.shown));
+          Put(grid, p, std::move(p.shown));
         } else {
           std::string note =
               "Fuera de la tabla (la exportación no tiene ese día o tramo): " + Describe(*p.entry);
@@ -433,10 +473,12 @@ class Builder {
       const Placed earlier = Place(r.entry);
       if (!earlier.inGrid) continue;
       grid->At(earlier.row, earlier.day).before.push_back(r.line);
-      if (const auto group = groupIndex_.find(r.entry.unit); group != groupIndex_.end())
-        groups_[group->second]
-            .At(earlier.row, earlier.day)
-            .before.push_back(r.line + " (" + grid->title + ")");
+      grid->changesInCells = true;
+      if (const auto group = groupIndex_.find(r.entry.unit); group != groupIndex_.end()) {
+        Grid& groupGrid = groups_[group->second];
+        groupGrid.At(earlier.row, earlier.day).before.push_back(r.line + " (" + grid->title + ")");
+        groupGrid.changesInCells = true;
+      }
     }
     for (Grid& grid : grids_.teachers) Count(grid);
     for (Grid& grid : groups_) Count(grid);
@@ -447,9 +489,11 @@ class Builder {
     grids_.groups = std::move(groups_);
   }
 
-  const ExportNames& names_;
+  std::shared_ptr<GridTexts> texts_;
+  const ExportNames& names_;  // texts_'s: what the entries show are views into it
   const ConversionReport& report_;
   TimetableGrids grids_;
+  std::vector<std::string_view> teacherNames_;  // per teacher block, as its entries show it
   std::unordered_map<std::string, std::size_t> slotRows_;
   std::unordered_map<std::string, std::size_t> teacherIndex_;  // the first grid of a key
   std::pair<std::string, std::string> usualDates_;
@@ -465,6 +509,15 @@ bool GridCell::Changed() const {
   return !before.empty() ||
          std::any_of(entries.begin(), entries.end(), [](const GridEntry& e) { return e.changed; });
 }
+
+bool Grid::HasErrors() const {
+  return errorsInCells || std::any_of(notes.begin(), notes.end(), [](const std::string& note) {
+           // "Error: …", or an entry out of the table with its errors ("…. Error: …").
+           return note.rfind("Error", 0) == 0 || note.find(". Error: ") != std::string::npos;
+         });
+}
+
+bool Grid::Changed() const { return changesInCells || !changes.empty(); }
 
 bool GridCell::HasErrors() const {
   return std::any_of(entries.begin(), entries.end(),

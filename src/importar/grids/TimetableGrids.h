@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "importar/grids/ResultTimetable.h"
@@ -14,20 +17,28 @@
 
 namespace travalen {
 
-// One activity block as a grid shows it. Every text is UTF-8.
+// Where the entries' texts live: the export's names, and the texts made for the grids
+// ("Materia 12", the dates of a block). A region's grids hold two hundred thousand
+// entries, mostly of a few hundred names: each name is held once.
+struct GridTexts;
+
+// One activity block as a grid shows it. Every text is UTF-8; the views are into the
+// grids' texts (TimetableGrids::texts) and last as long as any copy of the grids.
 struct GridEntry {
   bool duty = false;                // an activity without subject (a duty, a meeting), not a lesson
-  std::string title;                // D_MATERIAC of a lesson, D_ACTIVIDAD of a duty
-  std::string group;                // T_NOMBRE; empty when the block has no unit
-  std::string room;                 // D_DEPENDENCIA; empty when the block has none
-  std::string teacher;              // the teacher's name (shown in group grids)
-  std::string dates;                // "desde 01/10/2025" when the block's dates are not the year's
+  std::string_view title;           // D_MATERIAC of a lesson, D_ACTIVIDAD of a duty
+  std::string_view group;           // T_NOMBRE; empty when the block has no unit
+  std::string_view room;            // D_DEPENDENCIA; empty when the block has none
+  std::string_view teacher;         // the teacher's name, in group grids only
+  std::string_view dates;           // "del 01/10/2025 al …" when not the year's dates
   std::vector<std::string> errors;  // the reasons of the error findings about it
   bool changed = false;             // added or changed since the earlier result
 };
 
 struct GridCell {
-  std::vector<GridEntry> entries;
+  // In the grids' own memory (GridTexts), taken back all at once with them: a region's
+  // grids hold two hundred thousand entries in a hundred and fifty thousand cells.
+  std::pmr::vector<GridEntry> entries;
   // What the earlier result had here and this one has not, one line each.
   std::vector<std::string> before;
   bool Changed() const;
@@ -49,6 +60,15 @@ struct Grid {
   std::vector<std::string> changes;
   double lessonHours = 0;
   double dutyHours = 0;
+  // Kept as the cells are filled: a region's thirteen thousand grids are not walked again
+  // cell by cell to mark their names in a list.
+  bool errorsInCells = false;   // an entry with an error finding
+  bool changesInCells = false;  // an entry added or changed, or what was there before
+
+  // The marks of the grid's name: an error in a cell or said under the grid; a change in a
+  // cell or said under it.
+  bool HasErrors() const;
+  bool Changed() const;
 
   GridCell& At(std::size_t row, int day) {
     return cells[row * 7 + static_cast<std::size_t>(day - 1)];
@@ -75,6 +95,7 @@ struct TimetableChanges {
 };
 
 struct TimetableGrids {
+  std::shared_ptr<const GridTexts> texts;    // what the entries' texts are views into
   std::string documentName;                  // the result's file name
   std::vector<ExportNames::Slot> timeSlots;  // the rows, in order of start
   std::vector<int> days;                     // the columns: 1 to 5, and 6, 7 when used
