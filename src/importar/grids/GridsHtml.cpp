@@ -38,8 +38,7 @@ tbody th{background:#f4f4f4;width:6.5em;text-align:left;font-weight:normal}
 .entry{padding:2px 3px;margin:1px 0;border-radius:2px}
 .entry.lesson{background:#e6f0ff;border-left:3px solid #3a6fc4}
 .entry.duty{background:repeating-linear-gradient(135deg,#fff8d8,#fff8d8 6px,#f3ecc8 6px,#f3ecc8 12px);border-left:3px dashed #9a7d00;font-style:italic}
-.entry .what{font-weight:bold;display:block}
-.entry span{display:block}
+.entry b,.entry span{display:block}
 .kind{font-size:8pt;color:#6a5500;font-style:normal}
 .entry.error{outline:2px solid #c00000;background:#ffe8e8}
 .err{color:#b00000;font-weight:bold;font-size:9pt}
@@ -135,13 +134,16 @@ void Entry(std::string& out, const GridEntry& e, bool withTeacher) {
   out += e.duty ? "duty" : "lesson";
   if (!e.errors.empty()) out += " error";
   if (e.changed) out += " changed";
-  out += "\"><span class=\"what\">";
+  // The title in bold, then group, room and teacher a line each. Spans without classes:
+  // a region's page has two hundred thousand entries, and a class on each name would
+  // make it a fifth larger.
+  out += "\"><b>";
   Escaped(out, e.title);
   if (e.duty) out += " <span class=\"kind\">(actividad)</span>";
-  out += "</span>";
-  if (!e.group.empty()) Element(out, "<span class=\"group\">", e.group, "</span>");
-  if (!e.room.empty()) Element(out, "<span class=\"room\">", e.room, "</span>");
-  if (withTeacher) Element(out, "<span class=\"teacher\">", e.teacher, "</span>");
+  out += "</b>";
+  if (!e.group.empty()) Element(out, "<span>", e.group, "</span>");
+  if (!e.room.empty()) Element(out, "<span>", e.room, "</span>");
+  if (withTeacher) Element(out, "<span>", e.teacher, "</span>");
   if (!e.dates.empty()) Element(out, "<span class=\"dates\">", e.dates, "</span>");
   for (const std::string& error : e.errors)
     Element(out, "<span class=\"err\">⚠ ", error, "</span>");
