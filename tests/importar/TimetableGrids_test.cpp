@@ -87,12 +87,14 @@ TEST(TimetableGrids, TwoEntriesInOneCellAreBothShownAndCountOnce) {
   other.unit = "41";  // not in UNIDADES: named by its key
   result[0].entries.push_back(other);
   result[0].entries.push_back(Lesson("2", "99"));
+  result[0].entries.push_back(Lesson("3", "20"));  // in the cell of her duty, after it
   const TimetableGrids grids = BuildTimetableGrids(SmallExportNames(), result, {}, nullptr);
   const Grid& eva = grids.teachers[0];
   ASSERT_EQ(eva.At(0, 1).entries.size(), 2u);
   EXPECT_EQ(eva.At(0, 1).entries[0].group, "1ºESO-A");
   EXPECT_EQ(eva.At(0, 1).entries[1].group, "Unidad 41");
-  EXPECT_EQ(eva.lessonHours, 2) << "one hour of hers, however many groups";
+  EXPECT_EQ(eva.lessonHours, 3) << "one hour of hers, however many groups";
+  EXPECT_EQ(eva.dutyHours, 0) << "a cell with a lesson is a lesson hour";
   ASSERT_EQ(eva.notes.size(), 1u);
   EXPECT_EQ(eva.notes[0].rfind("Fuera de la tabla", 0), 0u) << eva.notes[0];
   EXPECT_NE(eva.notes[0].find("tramo «99»"), std::string::npos) << eva.notes[0];

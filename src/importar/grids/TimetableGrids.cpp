@@ -425,22 +425,22 @@ class Builder {
       grid.cells.push_back(GridCell{std::pmr::vector<GridEntry>(&texts_->cells), {}});
   }
 
-  // Puts `entry` in the cell of `p`, with its marks on the grid.
+  // Puts `entry` in the cell of `p`, with its marks and hours on the grid. A school counts
+  // its hours in sessions: a lesson given to two groups at once is one hour of the
+  // teacher's, and a cell with a lesson is a lesson hour, else a duty hour.
   static GridEntry& Put(Grid& grid, const Placed& p, GridEntry entry) {
     grid.errorsInCells = grid.errorsInCells || !entry.errors.empty();
     grid.changesInCells = grid.changesInCells || entry.changed;
-    return grid.At(p.row, p.day).entries.emplace_back(std::move(entry));
-  }
-
-  static void Count(Grid& grid) {
-    for (const GridCell& cell : grid.cells) {
-      if (cell.entries.empty()) continue;
-      const bool lesson = std::any_of(cell.entries.begin(), cell.entries.end(),
-                                      [](const GridEntry& e) { return !e.duty; });
-      // A school counts its hours in sessions: a lesson given to two groups at once is one
-      // hour of the teacher's, and a cell with a lesson is a lesson hour.
-      (lesson ? grid.lessonHours : grid.dutyHours) += 1;
+    std::pmr::vector<GridEntry>& entries = grid.At(p.row, p.day).entries;
+    const bool hadLesson =
+        std::any_of(entries.begin(), entries.end(), [](const GridEntry& e) { return !e.duty; });
+    if (entries.empty()) {
+      (entry.duty ? grid.dutyHours : grid.lessonHours) += 1;
+    } else if (!hadLesson && !entry.duty) {  // a duty hour becomes a lesson hour
+      grid.dutyHours -= 1;
+      grid.lessonHours += 1;
     }
+    return entries.emplace_back(std::move(entry));
   }
 
   void Fill(const std::vector<ResultTeacher>& current, std::vector<std::vector<Placed>>& placed) {
@@ -480,8 +480,6 @@ class Builder {
         groupGrid.changesInCells = true;
       }
     }
-    for (Grid& grid : grids_.teachers) Count(grid);
-    for (Grid& grid : groups_) Count(grid);
     std::stable_sort(groups_.begin(), groups_.end(),
                      [](const Grid& a, const Grid& b) { return a.title < b.title; });
     for (std::size_t g = 0; g < groups_.size(); ++g)
