@@ -17,6 +17,13 @@ using test::Lesson;
 using test::SmallExportNames;
 using test::SmallResult;
 
+// Entry `n` of a cell; a test fails, rather than reads past the cell, when it has fewer.
+const GridEntry& EntryAt(const GridCell& cell, std::size_t n) {
+  static const GridEntry kNone;
+  EXPECT_LT(n, cell.entries.size()) << "the cell has fewer entries";
+  return n < cell.entries.size() ? cell.entries[n] : kNone;
+}
+
 TEST(TimetableGrids, RowsByStartColumnsAsUsedNamesFromTheExport) {
   const ExportNames names = SmallExportNames();
   const TimetableGrids grids = BuildTimetableGrids(names, SmallResult(), {}, nullptr);
@@ -34,7 +41,7 @@ TEST(TimetableGrids, RowsByStartColumnsAsUsedNamesFromTheExport) {
   EXPECT_EQ(lesson.title, "Matemáticas");
   EXPECT_EQ(lesson.group, "1ºESO-A");
   EXPECT_EQ(lesson.room, "Aula 1");
-  const GridEntry& duty = eva.At(1, 3).entries.at(0);
+  const GridEntry& duty = EntryAt(eva.At(1, 3), 0);
   EXPECT_TRUE(duty.duty);
   EXPECT_EQ(duty.title, "Guardia");
   EXPECT_EQ(eva.At(0, 6).entries.size(), 1u);
@@ -48,7 +55,7 @@ TEST(TimetableGrids, RowsByStartColumnsAsUsedNamesFromTheExport) {
 
   ASSERT_EQ(grids.groups.size(), 1u);
   EXPECT_EQ(grids.groups[0].title, "1ºESO-A");
-  EXPECT_EQ(grids.groups[0].At(0, 1).entries.at(0).teacher, "Pérez Gil, Eva");
+  EXPECT_EQ(EntryAt(grids.groups[0].At(0, 1), 0).teacher, "Pérez Gil, Eva");
   EXPECT_EQ(grids.groups[0].At(1, 3).entries.size(), 0u) << "a duty without unit is no group's";
 
   const std::string html = TimetableGridsHtml(grids);
@@ -71,12 +78,12 @@ TEST(TimetableGrids, EntriesKeepTheirTextsWhenTheNamesAndTheOriginalAreGone) {
   }
   const TimetableGrids copy = *original;
   original.reset();
-  const GridEntry& lesson = copy.teachers[0].At(0, 1).entries.at(0);
+  const GridEntry& lesson = EntryAt(copy.teachers[0].At(0, 1), 0);
   EXPECT_EQ(lesson.title, "Materia 999");
   EXPECT_EQ(lesson.group, "1ºESO-A");
   EXPECT_EQ(lesson.room, "Aula 1");
   EXPECT_EQ(lesson.dates, "del 15/09/2025 al 30/06/2026");
-  EXPECT_EQ(copy.groups.at(0).At(0, 1).entries.at(0).teacher, "Pérez Gil, Eva");
+  EXPECT_EQ(EntryAt(copy.groups.at(0).At(0, 1), 0).teacher, "Pérez Gil, Eva");
   EXPECT_NE(TimetableGridsHtml(copy).find("Materia 999"), std::string::npos);
 }
 
@@ -115,11 +122,11 @@ TEST(TimetableGrids, ErrorsGoOnTheirCellOrUnderTheGrid) {
   const TimetableGrids grids =
       BuildTimetableGrids(SmallExportNames(), SmallResult(), report, nullptr);
   const Grid& eva = grids.teachers[0];
-  ASSERT_EQ(eva.At(0, 1).entries.at(0).errors.size(), 1u);
+  ASSERT_EQ(EntryAt(eva.At(0, 1), 0).errors.size(), 1u);
   EXPECT_EQ(eva.At(0, 1).entries[0].errors[0],
             "X_DEPENDENCIA «9» no está en DEPENDENCIAS de la exportación");
-  EXPECT_TRUE(eva.At(0, 6).entries.at(0).errors.empty()) << "only the cell named";
-  EXPECT_EQ(grids.groups[0].At(0, 1).entries.at(0).errors.size(), 1u);
+  EXPECT_TRUE(EntryAt(eva.At(0, 6), 0).errors.empty()) << "only the cell named";
+  EXPECT_EQ(EntryAt(grids.groups[0].At(0, 1), 0).errors.size(), 1u);
   // A warning about the teacher, and an error about a slot the grid has no row for.
   ASSERT_EQ(eva.notes.size(), 2u);
   EXPECT_NE(eva.notes[0].find(": SOLUC fila 4"), std::string::npos) << eva.notes[0];
@@ -168,7 +175,9 @@ TEST(TimetableGrids, ChangesSinceTheEarlierResult) {
     EXPECT_EQ(grids.changes.Summary(), c.summary);
     EXPECT_EQ(grids.teachers[0].changes, c.evaLines);
     bool marked = false;
-    for (const GridCell& cell : grids.teachers[0].cells) marked = marked || cell.Changed();
+    for (std::size_t row = 0; row < grids.timeSlots.size(); ++row)
+      for (int day = 1; day <= 7; ++day)
+        marked = marked || grids.teachers[0].At(row, day).Changed();
     EXPECT_EQ(marked, !c.evaLines.empty());
   }
 }

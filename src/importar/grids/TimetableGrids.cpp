@@ -16,8 +16,6 @@ namespace travalen {
 struct GridTexts {
   ExportNames names;
   std::deque<std::string> made;  // a deque: what it holds stays where it is as it grows
-  // Where the cells' entries live: freed all at once with the grids, not entry by entry.
-  std::pmr::monotonic_buffer_resource cells;
 };
 
 namespace {
@@ -75,7 +73,6 @@ class Builder {
       grid.title = TeacherName(teacher.employee);
       teacherNames_.push_back(TeacherText(teacher.employee, grid.title));
       grid.subtitle = "Empleado " + (teacher.employee.empty() ? "sin clave" : teacher.employee);
-      NewCells(grid);
       teacherIndex_.try_emplace(teacher.employee, t);
       placed[t].reserve(teacher.entries.size());
       for (const ResultEntry& entry : teacher.entries) {
@@ -378,7 +375,7 @@ class Builder {
       now[i].shown.changed = true;
       grid.changes.push_back("Cambiada: " + Describe(*now[i].entry) + " (" +
                              Differences(was, *now[i].entry) + ")");
-      removed_.push_back({&grid, was, "Antes: " + Describe(was)});
+      removed_.push_back({TeacherOf(grid), was, "Antes: " + Describe(was)});
     }
     for (std::size_t i : added) {
       now[i].shown.changed = true;
@@ -387,7 +384,8 @@ class Builder {
     for (std::size_t o = 0; o < previous.entries.size(); ++o) {
       if (oldUsed[o]) continue;
       grid.changes.push_back("Quitada: " + Describe(previous.entries[o]));
-      removed_.push_back({&grid, previous.entries[o], "Quitada: " + Describe(previous.entries[o])});
+      removed_.push_back(
+          {TeacherOf(grid), previous.entries[o], "Quitada: " + Describe(previous.entries[o])});
     }
     const std::size_t removedHere = std::count(oldUsed.begin(), oldUsed.end(), false);
     changes.entriesAdded += added.size();
@@ -400,50 +398,77 @@ class Builder {
   // values (in the same cell when only its group, subject, room or dates changed): its
   // earlier cell says what was there.
   struct Removed {
-    Grid* grid;  // the teacher's
+    std::size_t teacher;  // the index of the teacher's grid
     ResultEntry entry;
     std::string line;
   };
 
-  Grid* GroupGrid(const std::string& unit, std::string_view title) {
+  // The index in groups_ of the unit's grid, made on first use.
+  std::size_t GroupGrid(const std::string& unit, std::string_view title) {
     const auto [at, added] = groupIndex_.try_emplace(unit, groups_.size());
     if (added) {
       Grid& grid = groups_.emplace_back();
       grid.kind = Grid::Kind::Group;
       grid.title = title;
       grid.subtitle = "Unidad " + unit;
-      NewCells(grid);
     }
-    return &groups_[at->second];
+    return at->second;
   }
 
-  // The grid's empty cells, their entries to be in the grids' own memory.
-  void NewCells(Grid& grid) {
-    const std::size_t count = grids_.timeSlots.size() * kDays;
-    grid.cells.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-      grid.cells.push_back(GridCell{std::pmr::vector<GridEntry>(&texts_->cells), {}});
+  std::size_t TeacherOf(const Grid& grid) const {
+    return static_cast<std::size_t>(&grid - grids_.teachers.data());
   }
 
-  // Puts `entry` in the cell of `p`, with its marks and hours on the grid. A school counts
-  // its hours in sessions: a lesson given to two groups at once is one hour of the
-  // teacher's, and a cell with a lesson is a lesson hour, else a duty hour.
-  static GridEntry& Put(Grid& grid, const Placed& p, GridEntry entry) {
-    grid.errorsInCells = grid.errorsInCells || !entry.errors.empty();
-    grid.changesInCells = grid.changesInCells || entry.changed;
-    std::pmr::vector<GridEntry>& entries = grid.At(p.row, p.day).entries;
-    const bool hadLesson =
-        std::any_of(entries.begin(), entries.end(), [](const GridEntry& e) { return !e.duty; });
-    if (entries.empty()) {
-      (entry.duty ? grid.dutyHours : grid.lessonHours) += 1;
-    } else if (!hadLesson && !entry.duty) {  // a duty hour becomes a lesson hour
-      grid.dutyHours -= 1;
-      grid.lessonHours += 1;
+  // What goes into a cell of a grid, in the order it goes in: an entry of a teacher's, or
+  // a line of what the earlier result had there.
+  struct Staged {
+    std::uint32_t cell;
+    std::size_t teacher;
+    Placed* placed;
+  };
+  struct StagedLine {
+    std::uint32_t cell;
+    std::string line;
+  };
+
+  std::uint32_t Cell(std::size_t row, int day) const {
+    return static_cast<std::uint32_t>(row * kDays + static_cast<std::size_t>(day - 1));
+  }
+
+  // Lays `staged` out as one of a grid's lists, cell after cell, in the order staged within
+  // a cell, each item as `take` makes it.
+  template <typename Source, typename Item, typename Take>
+  void Lay(std::vector<Source>& staged, std::vector<Item>& items,
+           std::vector<std::uint32_t>& starts, Take take) {
+    const std::size_t cells = grids_.timeSlots.size() * kDays;
+    starts.assign(cells + 1, 0);
+    for (const Source& s : staged) ++starts[s.cell + 1];
+    for (std::size_t c = 1; c <= cells; ++c) starts[c] += starts[c - 1];
+    next_.assign(starts.begin(), starts.end() - 1);
+    items.resize(staged.size());
+    for (Source& s : staged) items[next_[s.cell]++] = take(s);
+  }
+
+  // The grid's hours and marks, once its lists are laid out. A school counts its hours in
+  // sessions: a lesson given to two groups at once is one hour of the teacher's, and a cell
+  // with a lesson is a lesson hour, else a duty hour.
+  static void Count(Grid& grid) {
+    for (std::size_t c = 0; c + 1 < grid.entryStart.size(); ++c) {
+      const auto first = grid.entries.begin() + grid.entryStart[c];
+      const auto last = grid.entries.begin() + grid.entryStart[c + 1];
+      if (first == last) continue;
+      const bool lesson = std::any_of(first, last, [](const GridEntry& e) { return !e.duty; });
+      (lesson ? grid.lessonHours : grid.dutyHours) += 1;
     }
-    return entries.emplace_back(std::move(entry));
+    for (const GridEntry& e : grid.entries) {
+      grid.errorsInCells = grid.errorsInCells || !e.errors.empty();
+      grid.changesInCells = grid.changesInCells || e.changed;
+    }
+    grid.changesInCells = grid.changesInCells || !grid.before.empty();
   }
 
   void Fill(const std::vector<ResultTeacher>& current, std::vector<std::vector<Placed>>& placed) {
+    std::vector<std::vector<Staged>> groupEntries;  // per group, as groups_
     for (std::size_t t = 0; t < current.size(); ++t) {
       Grid& grid = grids_.teachers[t];
       if (placed[t].empty())
@@ -451,16 +476,16 @@ class Builder {
                           "Sin actividades: su bloque va a Séneca sin ninguna actividad.");
       for (Placed& p : placed[t]) {
         if (!p.shown.group.empty()) {
-          Grid* group = GroupGrid(p.entry->unit, p.shown.group);
-          if (p.inGrid)
-            Put(*group, p, GridEntry(p.shown)).teacher = teacherNames_[t];
-          else
-            group->notes.push_back("Fuera de la tabla: " + Describe(*p.entry) + " (" + grid.title +
-                                   ")");
+          const std::size_t g = GroupGrid(p.entry->unit, p.shown.group);
+          if (p.inGrid) {
+            if (groupEntries.size() <= g) groupEntries.resize(g + 1);
+            groupEntries[g].push_back({Cell(p.row, p.day), t, &p});
+          } else {
+            groups_[g].notes.push_back("Fuera de la tabla: " + Describe(*p.entry) + " (" +
+                                       grid.title + ")");
+          }
         }
-        if (p.inGrid) {
-          Put(grid, p, std::move(p.shown));
-        } else {
+        if (!p.inGrid) {
           std::string note =
               "Fuera de la tabla (la exportación no tiene ese día o tramo): " + Describe(*p.entry);
           for (const std::string& error : p.shown.errors) note += ". Error: " + error;
@@ -468,18 +493,46 @@ class Builder {
         }
       }
     }
+    // The groups' cells take copies of the teachers' entries; the teachers' grids then take
+    // the entries themselves.
+    groupEntries.resize(groups_.size());
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+      Lay(groupEntries[g], groups_[g].entries, groups_[g].entryStart, [&](const Staged& s) {
+        GridEntry entry = s.placed->shown;
+        entry.teacher = teacherNames_[s.teacher];
+        return entry;
+      });
+    std::vector<Staged> entries;  // of one teacher
+    for (std::size_t t = 0; t < current.size(); ++t) {
+      entries.clear();
+      for (Placed& p : placed[t])
+        if (p.inGrid) entries.push_back({Cell(p.row, p.day), t, &p});
+      Grid& grid = grids_.teachers[t];
+      Lay(entries, grid.entries, grid.entryStart,
+          [](const Staged& s) { return std::move(s.placed->shown); });
+    }
+
+    // Earlier blocks not there any more: their earlier cell says what was there.
+    std::vector<std::vector<StagedLine>> teacherBefore(grids_.teachers.size());
+    std::vector<std::vector<StagedLine>> groupBefore(groups_.size());
     for (const Removed& r : removed_) {
-      Grid* grid = r.grid;
       const Placed earlier = Place(r.entry);
       if (!earlier.inGrid) continue;
-      grid->At(earlier.row, earlier.day).before.push_back(r.line);
-      grid->changesInCells = true;
-      if (const auto group = groupIndex_.find(r.entry.unit); group != groupIndex_.end()) {
-        Grid& groupGrid = groups_[group->second];
-        groupGrid.At(earlier.row, earlier.day).before.push_back(r.line + " (" + grid->title + ")");
-        groupGrid.changesInCells = true;
-      }
+      const std::uint32_t cell = Cell(earlier.row, earlier.day);
+      teacherBefore[r.teacher].push_back({cell, r.line});
+      if (const auto group = groupIndex_.find(r.entry.unit); group != groupIndex_.end())
+        groupBefore[group->second].push_back(
+            {cell, r.line + " (" + grids_.teachers[r.teacher].title + ")"});
     }
+    auto layBefore = [&](std::vector<StagedLine>& staged, Grid& grid) {
+      if (!staged.empty())
+        Lay(staged, grid.before, grid.beforeStart, [](StagedLine& s) { return std::move(s.line); });
+      Count(grid);
+    };
+    for (std::size_t t = 0; t < grids_.teachers.size(); ++t)
+      layBefore(teacherBefore[t], grids_.teachers[t]);
+    for (std::size_t g = 0; g < groups_.size(); ++g) layBefore(groupBefore[g], groups_[g]);
+
     std::stable_sort(groups_.begin(), groups_.end(),
                      [](const Grid& a, const Grid& b) { return a.title < b.title; });
     for (std::size_t g = 0; g < groups_.size(); ++g)
@@ -499,6 +552,7 @@ class Builder {
   std::unordered_map<std::string, std::size_t> groupIndex_;
   std::vector<Removed> removed_;
   std::vector<std::size_t> order_, paired_;  // CompareTeacher's, kept between teachers
+  std::vector<std::uint32_t> next_;          // Lay's
 };
 
 }  // namespace
@@ -516,6 +570,18 @@ bool Grid::HasErrors() const {
 }
 
 bool Grid::Changed() const { return changesInCells || !changes.empty(); }
+
+GridCell Grid::At(std::size_t row, int day) const {
+  const std::size_t cell = row * kDays + static_cast<std::size_t>(day - 1);
+  GridCell view;
+  if (cell + 1 < entryStart.size())
+    view.entries =
+        std::span(entries).subspan(entryStart[cell], entryStart[cell + 1] - entryStart[cell]);
+  if (cell + 1 < beforeStart.size())
+    view.before =
+        std::span(before).subspan(beforeStart[cell], beforeStart[cell + 1] - beforeStart[cell]);
+  return view;
+}
 
 bool GridCell::HasErrors() const {
   return std::any_of(entries.begin(), entries.end(),

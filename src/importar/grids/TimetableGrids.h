@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <memory_resource>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +36,11 @@ struct GridEntry {
   bool changed = false;             // added or changed since the earlier result
 };
 
+// One cell of a grid: views into the grid's lists, valid while the grid is.
 struct GridCell {
-  // In the grids' own memory (GridTexts), taken back all at once with them: a region's
-  // grids hold two hundred thousand entries in a hundred and fifty thousand cells.
-  std::pmr::vector<GridEntry> entries;
+  std::span<const GridEntry> entries;
   // What the earlier result had here and this one has not, one line each.
-  std::vector<std::string> before;
+  std::span<const std::string> before;
   bool Changed() const;
   bool HasErrors() const;
 };
@@ -51,8 +51,15 @@ struct Grid {
   std::string anchor;    // "p3", "g7": unique within the grids, for links
   std::string title;     // "García López, Ana" or "1ºESO-A"
   std::string subtitle;  // "Empleado 2831752", or the course for a group
-  // cells[row * 7 + day - 1]: row as TimetableGrids::timeSlots, day 1 (lunes) to 7 (domingo).
-  std::vector<GridCell> cells;
+  // The entries of every cell, cell after cell: cell i (row * 7 + day - 1, row as
+  // TimetableGrids::timeSlots, day 1, lunes, to 7, domingo) holds those from entryStart[i]
+  // to entryStart[i + 1]. One list per grid rather than one per cell: a region's grids
+  // have seven hundred thousand cells.
+  std::vector<GridEntry> entries;
+  std::vector<std::uint32_t> entryStart;
+  // What the earlier result had in each cell and this one has not, laid out the same way.
+  std::vector<std::string> before;
+  std::vector<std::uint32_t> beforeStart;
   // Said under the grid: entries that are in no cell (not placed, a slot or day the export
   // does not have), errors that name no cell, the teacher without activities.
   std::vector<std::string> notes;
@@ -60,8 +67,8 @@ struct Grid {
   std::vector<std::string> changes;
   double lessonHours = 0;
   double dutyHours = 0;
-  // Kept as the cells are filled: a region's thirteen thousand grids are not walked again
-  // cell by cell to mark their names in a list.
+  // Found once, as the cells are laid out, so that a list of thousands of grids marks
+  // their names without walking their cells again.
   bool errorsInCells = false;   // an entry with an error finding
   bool changesInCells = false;  // an entry added or changed, or what was there before
 
@@ -70,12 +77,8 @@ struct Grid {
   bool HasErrors() const;
   bool Changed() const;
 
-  GridCell& At(std::size_t row, int day) {
-    return cells[row * 7 + static_cast<std::size_t>(day - 1)];
-  }
-  const GridCell& At(std::size_t row, int day) const {
-    return cells[row * 7 + static_cast<std::size_t>(day - 1)];
-  }
+  // The cell of `row` and `day` (1 to 7); an empty one in a grid not laid out.
+  GridCell At(std::size_t row, int day) const;
 };
 
 // What changed between two results of the same document.
