@@ -226,6 +226,10 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            // before it takes the place of anything.
            port.ShowProgress("Guardando");
            const std::filesystem::path result = ImportResultPath(file);
+           report.resultFile = result;
+           // The grids are built on the second core while the result is saved.
+           std::optional<GridsWhileSaving> grids;
+           if (written) grids.emplace(names, written->Take(), earlier, result, report);
            std::optional<std::filesystem::path> previous;
            WriteFileAtomically(result, *document, [&](const std::filesystem::path& temporary) {
              CompareSavedFile(temporary, *document, result);
@@ -235,13 +239,12 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
              // one takes its place (a save that fails earlier leaves the folder as it was).
              previous = KeepPreviousResult(result);
            });
-           report.resultFile = result;
            if (views != nullptr && (previous || views->alwaysGrids)) {
              port.ShowProgress("Preparando los horarios");
              // Nothing gathered (an earlier result appeared while the run was under way):
              // the new one is read back from the disk.
-             views->grids = written ? ResultGrids(names, written->Take(), previous, earlier, report)
-                                    : ResultGrids(names, result, previous, earlier, report);
+             views->grids = grids ? grids->Take(previous)
+                                  : ResultGrids(names, result, previous, earlier, report);
            }
            // What Séneca would reject comes first, wherever the report is read.
            report.SortWorstFirst();

@@ -15,6 +15,7 @@
 #include "exchange/Text8.h"
 #include "exchange/TravalenError.h"
 #include "importar/grids/ImportViews.h"
+#include "job/ConversionReport.h"
 #include "seneca/ImportDocument.h"
 #include "seneca/SenecaDocument.h"
 
@@ -178,6 +179,48 @@ TEST(EarlierResult, ServesWhatItReadOnlyForTheFileItRead) {
   } catch (const TravalenError& e) {
     EXPECT_NE(std::string(e.what()).find("broken.xml"), std::string::npos) << e.what();
   }
+}
+
+// The grids built while the new result is saved compare it with the earlier result as it
+// stood before the save; they serve when the save kept that same file, and are built again
+// with the file kept when it is another.
+TEST(GridsWhileSaving, ServeWhenTheSaveKeptTheFileTheyComparedWith) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const std::string before = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + kBody;
+  std::string after = before;  // as long, teacher 8 now 9
+  after.replace(after.find(">8<"), 3, ">9<");
+  const std::vector<ResultTeacher> current = ReadResultTimetable(after, "new.xml");
+  const fs::path result = dir / "r.xml";
+  test::WriteFile(result, before);
+  const fs::file_time_type written = fs::last_write_time(result);
+  const ExportNames names;
+  const ConversionReport report;
+  struct Case {
+    const char* what;
+    fs::file_time_type keptTime;
+    const char* summary;
+  };
+  const Case cases[] = {
+      // Kept with the size and time of the file compared with (its bytes as the new
+      // result's, which only a comparison made again would see): the grids as built.
+      {"the same file", written, "1 nuevo, 1 que ya no está"},
+      {"another file", written + std::chrono::seconds(1), "Sin cambios respecto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EarlierResult earlier(result);
+    GridsWhileSaving grids(names, current, earlier, result, report);
+    test::WriteFile(dir / "kept.xml", after);
+    fs::last_write_time(dir / "kept.xml", c.keptTime);
+    const std::string summary = grids.Take(dir / "kept.xml").changes.Summary();
+    EXPECT_NE(summary.find(c.summary), std::string::npos) << summary;
+  }
+  // No earlier result before the save, one kept by it: compared with the one kept.
+  EarlierResult none(dir / "none.xml");
+  GridsWhileSaving grids(names, current, none, dir / "none.xml", report);
+  const std::string summary = grids.Take(result).changes.Summary();
+  EXPECT_NE(summary.find("1 nuevo, 1 que ya no está"), std::string::npos) << summary;
 }
 
 TEST(WrittenTimetable, GathersWhatTheWrittenBytesReadBackAs) {

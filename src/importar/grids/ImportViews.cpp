@@ -91,7 +91,7 @@ std::vector<ResultTeacher> EarlierResult::Take(const std::filesystem::path& kept
     // The kept file is the one read (a second name of it, or a copy made since) only when
     // it still has the size and time it had before the reading started: a file written
     // over meanwhile, by anyone, is read again.
-    if (read_ && StampOf(kept) == read_) {
+    if (IsTheFileRead(kept)) {
       if (failure) std::rethrow_exception(failure);
       return teachers;
     }
@@ -99,7 +99,25 @@ std::vector<ResultTeacher> EarlierResult::Take(const std::filesystem::path& kept
   return ReadResultTimetable(kept);
 }
 
+bool EarlierResult::IsTheFileRead(const std::filesystem::path& file) const {
+  return read_ && StampOf(file) == read_;
+}
+
 namespace {
+
+std::string Unreadable(const std::filesystem::path& kept, const TravalenError& failure) {
+  return "No se ha podido comparar con el resultado anterior («" + PathUtf8(kept.filename()) +
+         "»): " + failure.what();
+}
+
+TimetableGrids GridsComparedWith(const ExportNames& names,
+                                 const std::vector<ResultTeacher>& current,
+                                 const std::optional<std::vector<ResultTeacher>>& earlier,
+                                 const std::string& unreadable, const ConversionReport& report) {
+  TimetableGrids grids = BuildTimetableGrids(names, current, report, earlier ? &*earlier : nullptr);
+  grids.changes.unreadable = unreadable;
+  return grids;
+}
 
 TimetableGrids GridsOf(const ExportNames& names, const std::vector<ResultTeacher>& current,
                        const std::optional<std::filesystem::path>& previous, EarlierResult& reading,
@@ -110,27 +128,47 @@ TimetableGrids GridsOf(const ExportNames& names, const std::vector<ResultTeacher
     try {
       earlier = reading.Take(*previous);
     } catch (const TravalenError& failure) {
-      unreadable = "No se ha podido comparar con el resultado anterior («" +
-                   PathUtf8(previous->filename()) + "»): " + failure.what();
+      unreadable = Unreadable(*previous, failure);
     }
   }
-  TimetableGrids grids = BuildTimetableGrids(names, current, report, earlier ? &*earlier : nullptr);
-  grids.changes.unreadable = unreadable;
-  return grids;
+  return GridsComparedWith(names, current, earlier, unreadable, report);
 }
 
 }  // namespace
+
+GridsWhileSaving::GridsWhileSaving(const ExportNames& names, std::vector<ResultTeacher> current,
+                                   EarlierResult& earlier, const std::filesystem::path& result,
+                                   const ConversionReport& report)
+    : names_(names), current_(std::move(current)), earlier_(earlier), report_(report) {
+  // The earlier result as it stands, before the new one takes its name.
+  if (earlier.Started()) {
+    compared_ = true;
+    try {
+      earlierTeachers_ = earlier.Take(result);
+    } catch (const TravalenError& failure) {
+      unreadable_ = Unreadable(PreviousResultPath(result), failure);
+    }
+  }
+  building_ = std::async(std::launch::async, [this] {
+    return GridsComparedWith(names_, current_, earlierTeachers_, unreadable_, report_);
+  });
+}
+
+GridsWhileSaving::~GridsWhileSaving() {
+  if (building_.valid()) building_.wait();
+}
+
+TimetableGrids GridsWhileSaving::Take(const std::optional<std::filesystem::path>& previous) {
+  TimetableGrids grids = building_.get();
+  // What was compared is what the save kept: the same earlier file, or none on either side.
+  if (previous ? compared_ && earlier_.IsTheFileRead(*previous) : !compared_) return grids;
+  return GridsOf(names_, current_, previous, earlier_, report_);
+}
 
 TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
                            const std::optional<std::filesystem::path>& previous,
                            EarlierResult& earlier, const ConversionReport& report) {
   return GridsOf(names, ReadResultTimetable(result), previous, earlier, report);
-}
-
-TimetableGrids ResultGrids(const ExportNames& names, const std::vector<ResultTeacher>& written,
-                           const std::optional<std::filesystem::path>& previous,
-                           EarlierResult& earlier, const ConversionReport& report) {
-  return GridsOf(names, written, previous, earlier, report);
 }
 
 }  // namespace travalen

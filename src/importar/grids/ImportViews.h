@@ -52,6 +52,11 @@ class EarlierResult {
   // Throws TravalenError naming the file when it cannot be read.
   std::vector<ResultTeacher> Take(const std::filesystem::path& kept);
 
+  // Whether there was a file to read when the run began.
+  bool Started() const { return read_.has_value(); }
+  // Whether `file` is the one read: it has the size and time it had when the reading began.
+  bool IsTheFileRead(const std::filesystem::path& file) const;
+
  private:
   // What tells one file from its replacement: its size and the time it was last written.
   struct Stamp {
@@ -66,15 +71,39 @@ class EarlierResult {
   std::future<std::vector<ResultTeacher>> reading_;
 };
 
+// The grids of the new result built on another core while it is saved, compared with the
+// earlier result as it stands before the save. They serve once the save has kept that same
+// file as the earlier result, else they are built again with the file kept.
+class GridsWhileSaving {
+ public:
+  // Starts building; `result` is where the new result, `current`, is about to be saved.
+  // The arguments are read until Take, and must not change meanwhile.
+  GridsWhileSaving(const ExportNames& names, std::vector<ResultTeacher> current,
+                   EarlierResult& earlier, const std::filesystem::path& result,
+                   const ConversionReport& report);
+  ~GridsWhileSaving();
+  GridsWhileSaving(const GridsWhileSaving&) = delete;
+  GridsWhileSaving& operator=(const GridsWhileSaving&) = delete;
+
+  // The grids, once the save has kept the earlier result as `previous` (nothing when there
+  // was none).
+  TimetableGrids Take(const std::optional<std::filesystem::path>& previous);
+
+ private:
+  const ExportNames& names_;
+  std::vector<ResultTeacher> current_;
+  EarlierResult& earlier_;
+  const ConversionReport& report_;
+  bool compared_ = false;  // an earlier result was there before the save
+  std::optional<std::vector<ResultTeacher>> earlierTeachers_;
+  std::string unreadable_;  // why it could not be read, if so
+  std::future<TimetableGrids> building_;
+};
+
 // The grids of the saved `result`, compared with the earlier result when one was kept as
 // `previous` (read by `earlier`). An earlier result that cannot be read is said in the
 // grids' changes, not thrown.
 TimetableGrids ResultGrids(const ExportNames& names, const std::filesystem::path& result,
-                           const std::optional<std::filesystem::path>& previous,
-                           EarlierResult& earlier, const ConversionReport& report);
-// The same with the saved result's teacher blocks gathered while it was written
-// (WrittenTimetable), rather than read from the disk again.
-TimetableGrids ResultGrids(const ExportNames& names, const std::vector<ResultTeacher>& written,
                            const std::optional<std::filesystem::path>& previous,
                            EarlierResult& earlier, const ConversionReport& report);
 
