@@ -1,4 +1,4 @@
-// The earlier result kept, and the grids of the new one built from the saved file.
+// The earlier result read, kept and compared, and the grids of the new result.
 #include "importar/grids/ImportViews.h"
 
 #include <libxml/parser.h>

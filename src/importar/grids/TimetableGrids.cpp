@@ -512,7 +512,7 @@ class Builder {
           [](const Staged& s) { return std::move(s.placed->shown); });
     }
 
-    // Earlier blocks not there any more: their earlier cell says what was there.
+    // What the earlier result had where this one has it no more: its earlier cell says so.
     std::vector<std::vector<StagedLine>> teacherBefore(grids_.teachers.size());
     std::vector<std::vector<StagedLine>> groupBefore(groups_.size());
     for (const Removed& r : removed_) {
