@@ -583,11 +583,6 @@ GridCell Grid::At(std::size_t row, int day) const {
   return view;
 }
 
-bool GridCell::HasErrors() const {
-  return std::any_of(entries.begin(), entries.end(),
-                     [](const GridEntry& e) { return !e.errors.empty(); });
-}
-
 std::string TimetableChanges::Summary() const {
   if (!compared) return {};
   if (teachersChanged == 0 && teachersAdded == 0 && teachersGone == 0)

@@ -42,7 +42,6 @@ struct GridCell {
   // What the earlier result had here and this one has not, one line each.
   std::span<const std::string> before;
   bool Changed() const;
-  bool HasErrors() const;
 };
 
 struct Grid {
