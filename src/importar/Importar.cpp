@@ -200,19 +200,15 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            ConversionReport report;
            report.direction = ConversionDirection::Importar;
            ExportNames names;  // for the grids: the export is read once
+           const std::filesystem::path result = ImportResultPath(file);
+           // The result this run will replace is read for the comparison meanwhile.
+           EarlierResult earlier(views != nullptr ? result : std::filesystem::path());
            // The grids' timetable, gathered as it is written: a region's result is tens
            // of megabytes, which would take half as long as the whole run to parse again.
            // Only when the grids will be wanted: a run that replaces no earlier result and
            // shows no grids does without.
            std::optional<WrittenTimetable> written;
-           std::error_code noResult;
-           if (views != nullptr && (views->alwaysGrids || std::filesystem::is_regular_file(
-                                                              ImportResultPath(file), noResult)))
-             written.emplace();
-           // The result this run will replace is read for the comparison meanwhile.
-           std::filesystem::path earlierFile;
-           if (views != nullptr) earlierFile = ImportResultPath(file);
-           EarlierResult earlier(earlierFile);
+           if (views != nullptr && (views->alwaysGrids || earlier.Started())) written.emplace();
            std::optional<std::string> document = BuildImportDocument(
                session, file, port, report, names, written ? &*written : nullptr);
            if (!document) {
@@ -225,7 +221,6 @@ void BImportarClick(Session& session, JobPort& port, ImportViews* views) {
            // document in memory: it is read back and compared with what was written
            // before it takes the place of anything.
            port.ShowProgress("Guardando");
-           const std::filesystem::path result = ImportResultPath(file);
            report.resultFile = result;
            // The grids are built on the second core while the result is saved.
            std::optional<GridsWhileSaving> grids;
